@@ -1,0 +1,528 @@
+#include "core/json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <iterator>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/number.hpp"
+
+namespace vellamorth::json {
+
+// ---------------------------------------------------------------------------------------------
+// Error texts
+
+Step fail(Context& ctx, std::string message) {
+  ctx.error = std::move(message);
+  return Step{Step::Fail, nullptr};
+}
+
+namespace {
+
+void append_debug_string(std::string& out, std::string_view s) {
+  out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string describe_unexpected(const Event& ev) {
+  switch (ev.kind) {
+    case Event::Null: return "null";
+    case Event::Bool: return ev.b ? "boolean `true`" : "boolean `false`";
+    case Event::Int: return fmt::format("integer `{}`", ev.i);
+    case Event::Uint: return fmt::format("integer `{}`", ev.u);
+    case Event::Float: return fmt::format("floating point `{}`", core::format_f64(ev.d));
+    case Event::String: {
+      std::string out = "string ";
+      append_debug_string(out, *ev.s);
+      return out;
+    }
+    case Event::BeginArray: return "sequence";
+    case Event::BeginObject: return "map";
+    default: return "unit";
+  }
+}
+
+Step invalid_type(Context& ctx, const Event& ev, std::string_view expected) {
+  return fail(ctx, fmt::format("invalid type: {}, expected {}", describe_unexpected(ev), expected));
+}
+
+Step invalid_value(Context& ctx, const Event& ev, std::string_view expected) {
+  return fail(ctx, fmt::format("invalid value: {}, expected {}", describe_unexpected(ev), expected));
+}
+
+Step invalid_length(Context& ctx, std::size_t length, std::string_view expected) {
+  return fail(ctx, fmt::format("invalid length {}, expected {}", length, expected));
+}
+
+Step duplicate_field(Context& ctx, std::string_view key) {
+  return fail(ctx, fmt::format("duplicate field `{}`", key));
+}
+
+Step too_many_elements(Context& ctx, std::size_t known_size) {
+  // Text is read as it streams: an element past the end is text that should not be there. A parsed
+  // value knows its length up front.
+  if (ctx.mode == Mode::Text || known_size == Event::npos) return fail(ctx, "trailing characters");
+  return invalid_length(ctx, known_size, "fewer elements in array");
+}
+
+namespace {
+
+class SkipFrame final : public Frame {
+ public:
+  Step on_event(Context&, const Event& ev) override {
+    if (ev.kind == Event::BeginArray || ev.kind == Event::BeginObject) ++depth_;
+    if (ev.kind == Event::EndArray || ev.kind == Event::EndObject) {
+      if (depth_ == 0) return Step::done();
+      --depth_;
+    }
+    return Step::cont();
+  }
+
+ private:
+  int depth_ = 0;
+};
+
+}  // namespace
+
+Step skip_value(Context&, const Event& ev) {
+  if (ev.kind == Event::BeginArray || ev.kind == Event::BeginObject) return Step::push(std::make_unique<SkipFrame>());
+  return Step::done();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The driver: a stack of open containers fed one event at a time.
+
+namespace {
+
+class Driver {
+ public:
+  Driver(Mode mode, void* target, StartRoot start) : target_(target), start_(start) { ctx_.mode = mode; }
+
+  // False when the input is rejected; error() tells why.
+  bool feed(const Event& ev) {
+    const bool opens = ev.kind == Event::BeginArray || ev.kind == Event::BeginObject;
+    const bool closes = ev.kind == Event::EndArray || ev.kind == Event::EndObject;
+    if (opens && ++depth_ > max_depth) {
+      ctx_.error = "recursion limit exceeded";
+      return false;
+    }
+    if (closes) --depth_;
+    Step step;
+    if (stack_.empty()) {
+      if (started_) {
+        ctx_.error = "trailing characters";
+        return false;
+      }
+      started_ = true;
+      step = start_(ctx_, target_, ev);
+    } else {
+      step = stack_.back()->on_event(ctx_, ev);
+    }
+    switch (step.kind) {
+      case Step::Fail: return false;
+      case Step::Push: stack_.push_back(std::move(step.child)); break;
+      case Step::Done:
+        // A scalar answered by a container's codec completes inside the container; only a closing
+        // bracket ends the frame that receives it.
+        if (closes && !stack_.empty()) stack_.pop_back();
+        break;
+      case Step::Continue: break;
+    }
+    return true;
+  }
+
+  bool complete() const { return started_ && stack_.empty(); }
+  const std::string& error() const { return ctx_.error; }
+  void set_error(std::string e) { ctx_.error = std::move(e); }
+  Mode mode() const { return ctx_.mode; }
+  int depth() const { return depth_; }
+
+ private:
+  Context ctx_;
+  void* target_;
+  StartRoot start_;
+  std::vector<std::unique_ptr<Frame>> stack_;
+  bool started_ = false;
+  int depth_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Text reading: nlohmann's SAX parser tokenizes, an iterator that counts bytes tells where.
+
+struct Cursor {
+  const char* pos;
+  const char* end;
+};
+
+// A forward iterator over the input that advances one shared cursor, so the handler knows how far
+// the tokenizer has read when an event arrives.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator() = default;
+  CountingIterator(Cursor* c, bool at_end) : c_(c), at_end_(at_end) {}
+  reference operator*() const { return *c_->pos; }
+  CountingIterator& operator++() {
+    ++c_->pos;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    auto copy = *this;
+    ++c_->pos;
+    return copy;
+  }
+  bool operator==(const CountingIterator& o) const { return done() == o.done(); }
+  bool operator!=(const CountingIterator& o) const { return !(*this == o); }
+
+ private:
+  bool done() const { return at_end_ || c_->pos == c_->end; }
+  Cursor* c_ = nullptr;
+  bool at_end_ = false;
+};
+
+bool is_number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+std::string with_position(std::string_view text, std::size_t consumed, const std::string& message) {
+  if (consumed > text.size()) consumed = text.size();
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < consumed; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return fmt::format("{} at line {} column {}", message, line, consumed - line_start);
+}
+
+class SaxHandler {
+ public:
+  SaxHandler(Driver& d, std::string_view text, Cursor& cursor) : d_(d), text_(text), cursor_(cursor) {}
+
+  bool null() { return emit(Event{Event::Null}); }
+  bool boolean(bool v) {
+    Event e{Event::Bool};
+    e.b = v;
+    return emit(e);
+  }
+  bool number_integer(std::int64_t v) {
+    Event e{Event::Int};
+    e.i = v;
+    return emit(e, true);
+  }
+  bool number_unsigned(std::uint64_t v) {
+    Event e{Event::Uint};
+    e.u = v;
+    return emit(e, true);
+  }
+  bool number_float(double v, const std::string&) {
+    if (!std::isfinite(v)) return stop("number out of range", true);
+    Event e{Event::Float};
+    e.d = v;
+    return emit(e, true);
+  }
+  bool string(std::string& s) {
+    Event e{Event::String};
+    e.s = &s;
+    return emit(e);
+  }
+  bool binary(nlohmann::json::binary_t&) { return stop("unexpected binary value", false); }
+  bool start_object(std::size_t) { return emit(Event{Event::BeginObject}); }
+  bool key(std::string& s) {
+    Event e{Event::Key};
+    e.s = &s;
+    return emit(e);
+  }
+  bool end_object() { return emit(Event{Event::EndObject}); }
+  bool start_array(std::size_t) { return emit(Event{Event::BeginArray}); }
+  bool end_array() { return emit(Event{Event::EndArray}); }
+
+  bool parse_error(std::size_t byte, const std::string&, const nlohmann::json::exception& ex) {
+    if (message_.empty()) {
+      consumed_ = std::min(byte, text_.size());
+      message_ = syntax_message(byte, ex.what());
+    }
+    return false;
+  }
+
+  const std::string& message() const { return message_; }
+  std::size_t consumed() const { return consumed_; }
+
+ private:
+  std::size_t here(bool number) const {
+    auto n = static_cast<std::size_t>(cursor_.pos - text_.data());
+    // The tokenizer reads one character past a number to see where it ends.
+    if (number && n > 0 && !is_number_char(text_[n - 1])) --n;
+    return n;
+  }
+
+  bool emit(const Event& e, bool number = false) {
+    expecting_value_ = e.kind == Event::Key;
+    if (e.kind == Event::BeginObject) open_.push_back('{');
+    if (e.kind == Event::BeginArray) open_.push_back('[');
+    if ((e.kind == Event::EndObject || e.kind == Event::EndArray) && !open_.empty()) open_.pop_back();
+    if (d_.feed(e)) return true;
+    return stop(d_.error(), number);
+  }
+
+  bool stop(std::string msg, bool number) {
+    message_ = std::move(msg);
+    consumed_ = here(number);
+    return false;
+  }
+
+  // The tokenizer's complaint in the words of this reader. `byte` counts the characters read,
+  // the offending one included; past the end it means the input ran out.
+  std::string syntax_message(std::size_t byte, std::string_view what) const {
+    auto has = [&](std::string_view s) { return what.find(s) != std::string_view::npos; };
+    if (has("number overflow")) return "number out of range";
+    if (has("missing closing quote")) return "EOF while parsing a string";
+    if (byte > text_.size() || has("unexpected end of input")) {
+      if (expecting_value_ || open_.empty()) return "EOF while parsing a value";
+      return open_.back() == '{' ? "EOF while parsing an object" : "EOF while parsing a list";
+    }
+    const char bad = byte > 0 ? text_[byte - 1] : '\0';
+    if (has("control character")) return "control character (\\u0000-\\u001F) found while parsing a string";
+    if (has("ill-formed UTF-8") || has("surrogate") || has("'\\u'")) return "invalid unicode code point";
+    if (has("forbidden character after backslash")) return "invalid escape";
+    if (has("; expected end of input")) return "trailing characters";
+    if ((bad == ']' || bad == '}') && comma_before(byte - 1)) return "trailing comma";
+    if (has("invalid number") || (has("invalid literal") && is_number_char(bad))) return "invalid number";
+    if (has("; expected string literal")) return "key must be a string";
+    if (has("; expected ':'")) return "expected `:`";
+    if (has("while parsing array") && has("; expected ']'")) return "expected `,` or `]`";
+    if (has("while parsing object") && has("; expected '}'")) return "expected `,` or `}`";
+    if (has("invalid literal")) return "expected ident";
+    return "expected value";
+  }
+
+  // Whether the last character before `at` that is not white space is a comma.
+  bool comma_before(std::size_t at) const {
+    while (at > 0) {
+      char c = text_[--at];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+      return c == ',';
+    }
+    return false;
+  }
+
+  Driver& d_;
+  std::string_view text_;
+  Cursor& cursor_;
+  std::string message_;
+  std::size_t consumed_ = 0;
+  std::vector<char> open_;        // the open containers, innermost last, for the EOF texts
+  bool expecting_value_ = false;  // a key was read and its value has not started
+};
+
+// The value walker: a parsed value produces the same events, without positions.
+bool walk(Driver& d, const nlohmann::json& v) {
+  using nlohmann::json;
+  switch (v.type()) {
+    case json::value_t::null: return d.feed(Event{Event::Null});
+    case json::value_t::boolean: {
+      Event e{Event::Bool};
+      e.b = v.get<bool>();
+      return d.feed(e);
+    }
+    case json::value_t::number_integer: {
+      Event e{Event::Int};
+      e.i = v.get<std::int64_t>();
+      return d.feed(e);
+    }
+    case json::value_t::number_unsigned: {
+      Event e{Event::Uint};
+      e.u = v.get<std::uint64_t>();
+      return d.feed(e);
+    }
+    case json::value_t::number_float: {
+      Event e{Event::Float};
+      e.d = v.get<double>();
+      return d.feed(e);
+    }
+    case json::value_t::string: {
+      std::string s = v.get<std::string>();
+      Event e{Event::String};
+      e.s = &s;
+      return d.feed(e);
+    }
+    case json::value_t::array: {
+      Event e{Event::BeginArray};
+      e.size = v.size();
+      if (!d.feed(e)) return false;
+      for (const auto& el : v)
+        if (!walk(d, el)) return false;
+      return d.feed(Event{Event::EndArray});
+    }
+    case json::value_t::object: {
+      if (!d.feed(Event{Event::BeginObject})) return false;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        std::string k = it.key();
+        Event e{Event::Key};
+        e.s = &k;
+        if (!d.feed(e) || !walk(d, it.value())) return false;
+      }
+      return d.feed(Event{Event::EndObject});
+    }
+    default: d.set_error("unexpected binary value"); return false;
+  }
+}
+
+}  // namespace
+
+Status read_text(std::string_view text, void* target, StartRoot start) {
+  Driver driver(Mode::Text, target, start);
+  Cursor cursor{text.data(), text.data() + text.size()};
+  SaxHandler handler(driver, text, cursor);
+  CountingIterator first(&cursor, false), last(&cursor, true);
+  bool ok = nlohmann::json::sax_parse(first, last, &handler, nlohmann::json::input_format_t::json, true, false);
+  if (!ok) return make_error(with_position(text, handler.consumed(), handler.message()));
+  if (!driver.complete()) return make_error(with_position(text, text.size(), "EOF while parsing a value"));
+  return {};
+}
+
+Status read_value(const nlohmann::json& value, void* target, StartRoot start) {
+  Driver driver(Mode::Value, target, start);
+  if (!walk(driver, value)) return make_error(driver.error());
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void write_escaped(std::string& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;  // start of the current run of characters written as they are
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xf];
+    }
+  }
+  out.append(s, run, s.size() - run);
+  out += '"';
+}
+
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (counts_.empty()) return;
+  if (counts_.back()++ > 0) out_ += ',';
+  if (style_ == Style::Pretty) {
+    out_ += '\n';
+    out_.append(counts_.size() * 2, ' ');
+  }
+}
+
+void Writer::open(char c) {
+  before_value();
+  out_ += c;
+  counts_.push_back(0);
+}
+
+void Writer::close(char c) {
+  const bool had_members = counts_.back() > 0;
+  counts_.pop_back();
+  if (had_members && style_ == Style::Pretty) {
+    out_ += '\n';
+    out_.append(counts_.size() * 2, ' ');
+  }
+  out_ += c;
+}
+
+void Writer::key(std::string_view k) {
+  before_value();
+  write_escaped(out_, k);
+  out_ += style_ == Style::Pretty ? ": " : ":";
+  after_key_ = true;
+}
+
+void Writer::string(std::string_view s) {
+  before_value();
+  write_escaped(out_, s);
+}
+
+void Writer::boolean(bool b) {
+  before_value();
+  out_ += b ? "true" : "false";
+}
+
+void Writer::null() {
+  before_value();
+  out_ += "null";
+}
+
+void Writer::f64(double d) {
+  before_value();
+  if (!std::isfinite(d)) {
+    // A file must stay readable by its own reader, which takes no null for a number; a reply says
+    // plainly that there is no number.
+    out_ += style_ == Style::Pretty ? "0.0" : "null";
+    return;
+  }
+  core::append_f64(out_, d);
+}
+
+void Writer::i64(std::int64_t v) {
+  before_value();
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;
+  out_.append(buf, end);
+}
+
+void Writer::u64(std::uint64_t v) {
+  before_value();
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;
+  out_.append(buf, end);
+}
+
+void Writer::raw(std::string_view json) {
+  before_value();
+  out_ += json;
+}
+
+}  // namespace vellamorth::json

@@ -1,0 +1,67 @@
+#include "retainer/data_store.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/clock.hpp"
+#include "core/dirs.hpp"
+#include "core/fs.hpp"
+#include "core/utf8.hpp"
+
+namespace vellamorth::retainer {
+
+namespace fs = std::filesystem;
+
+fs::path data_dir() {
+  auto base = core::data_local_dir();
+  return (base ? *base : fs::path(".")) / kAppFolder;
+}
+
+std::string write_store_data(const StoreData& data) { return json::to_pretty(data); }
+
+Result<StoreData> read_store_data(std::string_view text) { return json::from_text<StoreData>(text); }
+
+DataStore DataStore::load() {
+  const fs::path dir = data_dir();
+  (void)core::create_dirs(dir);  // a folder that cannot be created shows at the first save
+  return load_from(dir / kDataFileName);
+}
+
+DataStore DataStore::load_from(fs::path file) {
+  DataStore store;
+  store.path = std::move(file);
+  struct stat st {};
+  if (::stat(store.path.c_str(), &st) != 0) return store;  // no file yet: the empty store
+  auto text = core::read_file(store.path);
+  if (!text || !core::is_valid_utf8(*text)) {
+    store.unreadable_ = true;
+    return store;
+  }
+  auto data = read_store_data(*text);
+  if (!data) {
+    store.unreadable_ = true;
+    return store;
+  }
+  store.data = std::move(*data);
+  return store;
+}
+
+Status DataStore::save() const {
+  if (path.has_parent_path()) {
+    if (auto s = core::create_dirs(path.parent_path()); !s) return s;
+  }
+  if (unreadable_) {
+    // Keep the file the store could not read under a name of its own before writing over it.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+      auto moved = core::set_aside(path, "unreadable", core::now());
+      if (!moved) return make_error(moved.error());
+    }
+    unreadable_ = false;
+  }
+  const std::string text = write_store_data(data);
+  return core::write_file_atomic(path, text, core::json_temp_path(path));
+}
+
+}  // namespace vellamorth::retainer

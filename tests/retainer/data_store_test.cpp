@@ -1,0 +1,139 @@
+// Loading and saving the data file.
+#include "retainer/data_store.hpp"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/clock.hpp"
+#include "core/fs.hpp"
+#include "test_env.hpp"
+
+namespace vellamorth::retainer {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataStoreTest : public testing::Test {
+ protected:
+  TempEnv env;
+  fs::path dir() const { return env.data_home() / "vellamorth"; }
+  fs::path file() const { return dir() / "vellamorth_data.json"; }
+  void write(const std::string& text) {
+    fs::create_directories(dir());
+    std::ofstream(file(), std::ios::binary) << text;
+  }
+  std::string contents(const fs::path& p) const { return *core::read_file(p); }
+  std::vector<fs::path> set_aside_files() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir()))
+      if (e.path().filename().string().starts_with("vellamorth_data.json.unreadable-")) out.push_back(e.path());
+    return out;
+  }
+};
+
+TEST_F(DataStoreTest, NoFolderNoFileGivesEmptyStoreAndFirstSaveCreatesIt) {
+  auto store = DataStore::load();
+  EXPECT_TRUE(fs::is_directory(dir()));
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_EQ(store.path, file());
+  EXPECT_EQ(store.data, StoreData{});
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(contents(file()), "{\n  \"clients\": [],\n  \"weeks\": {},\n  \"invoices\": []\n}");
+  EXPECT_FALSE(fs::exists(dir() / "vellamorth_data.json.tmp"));
+}
+
+TEST_F(DataStoreTest, WithoutDataHomeTheHomeFolderIsUsed) {
+  env.unset("XDG_DATA_HOME");
+  auto store = DataStore::load();
+  EXPECT_EQ(store.path, env.home() / ".local/share/vellamorth/vellamorth_data.json");
+  env.set("XDG_DATA_HOME", "relative/path");
+  EXPECT_EQ(DataStore::load().path, env.home() / ".local/share/vellamorth/vellamorth_data.json");
+}
+
+TEST_F(DataStoreTest, UnusableFilesLoadEmptyAndAreSetAsideNotOverwritten) {
+  const std::string bad[] = {
+      "",
+      "{\"clients\": [",
+      "{\"clients\": []} trailing",
+      "{\"clients\": null}",
+      "{\"clients\": [], \"clients\": []}",
+      "{\"clients\": [{\"name\": \"\xff\xfe\"}]}",
+  };
+  for (const auto& text : bad) {
+    write(text);
+    core::ScopedClock clock(std::chrono::sys_days{std::chrono::year{2026} / 12 / 21} + std::chrono::hours{20});
+    auto store = DataStore::load();
+    EXPECT_EQ(store.data, StoreData{}) << text;
+    EXPECT_TRUE(store.has_unreadable_file());
+    EXPECT_EQ(contents(file()), text) << "loading must not write";
+    store.data.clients.emplace_back();
+    ASSERT_TRUE(store.save()) << text;
+    auto kept = set_aside_files();
+    ASSERT_EQ(kept.size(), 1u) << text;
+    EXPECT_EQ(kept[0].filename(), "vellamorth_data.json.unreadable-20261221-200000");
+    EXPECT_EQ(contents(kept[0]), text);
+    EXPECT_TRUE(DataStore::load().data.clients.size() == 1);
+    // The next save does not set anything aside again.
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(set_aside_files().size(), 1u);
+    fs::remove(kept[0]);
+  }
+}
+
+TEST_F(DataStoreTest, ASecondUnreadableFileGetsAFreeName) {
+  core::ScopedClock clock(std::chrono::sys_days{std::chrono::year{2026} / 1 / 2});
+  for (int i = 0; i < 2; ++i) {
+    write("broken");
+    auto store = DataStore::load();
+    ASSERT_TRUE(store.save());
+  }
+  auto kept = set_aside_files();
+  EXPECT_EQ(kept.size(), 2u);
+}
+
+TEST_F(DataStoreTest, MembersOfOtherKeysAreDroppedAtTheNextSave) {
+  write(R"({"notes": "x", "clients": [{"id": "a", "active": true}], "weeks": {"2026-05-18": [], "2026-05-18": [["c"]]}})");
+  auto store = DataStore::load();
+  EXPECT_FALSE(store.has_unreadable_file());
+  ASSERT_EQ(store.data.clients.size(), 1u);
+  ASSERT_EQ(store.data.weeks.at("2026-05-18").size(), 1u);
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(contents(file()).find("\"notes\": \"x\""), std::string::npos);
+  EXPECT_TRUE(set_aside_files().empty());
+}
+
+TEST_F(DataStoreTest, FailedSaveLeavesTheFileAndKeepsTheChangeInMemory) {
+  auto store = DataStore::load();
+  store.data.clients.emplace_back().id = "first";
+  ASSERT_TRUE(store.save());
+  const std::string before = contents(file());
+
+  fs::create_directory(dir() / "vellamorth_data.json.tmp");  // the temporary file cannot be written
+  store.data.clients.emplace_back().id = "second";
+  auto s = store.save();
+  ASSERT_FALSE(s);
+  EXPECT_THAT(s.error(), testing::EndsWith("(os error 21)"));
+  EXPECT_EQ(contents(file()), before);
+  EXPECT_EQ(store.data.clients.size(), 2u);
+
+  fs::remove(dir() / "vellamorth_data.json.tmp");
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(DataStore::load().data.clients.size(), 2u);
+}
+
+TEST_F(DataStoreTest, SaveIntoAFolderThatCannotBeCreatedFails) {
+  std::ofstream(env.data_home() / "blocker") << "x";
+  DataStore store;
+  store.path = env.data_home() / "blocker" / "vellamorth" / "vellamorth_data.json";
+  auto s = store.save();
+  ASSERT_FALSE(s);
+  EXPECT_THAT(s.error(), testing::MatchesRegex(".* \\(os error [0-9]+\\)"));
+}
+
+}  // namespace
+}  // namespace vellamorth::retainer
