@@ -1,7 +1,10 @@
 #include "core/json.hpp"
 
+#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -415,31 +418,72 @@ Status read_value(const nlohmann::json& value, void* target, StartRoot start) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void write_escaped(std::string& out, std::string_view s) {
+namespace {
+
+// Which bytes a JSON string cannot hold as they are: the quotation mark, the backslash and the
+// control characters.
+constexpr std::array<bool, 256> make_escape_table() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = true;
+  t['"'] = true;
+  t['\\'] = true;
+  return t;
+}
+constexpr auto kNeedsEscape = make_escape_table();
+
+
+}  // namespace
+
+void Writer::grow(std::size_t n) {
+  // Use the whole capacity first: resizing within it moves nothing.
+  std::size_t want = std::max({out_.capacity(), out_.size() * 2, len_ + n + 1024});
+  out_.resize(want);
+}
+
+void Writer::escaped(std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;  // start of the current run of characters written as they are
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s, run, i - run);
-    run = i + 1;
+  // At most six bytes per input byte, and the two quotation marks.
+  char* const start = room(s.size() * 6 + 2);
+  char* w = start;
+  *w++ = '"';
+  // Eight bytes at a time while none of them needs escaping: no byte below 0x20, no quotation
+  // mark, no backslash (the usual word-at-a-time tests for a zero or a small byte).
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const std::uint64_t below_space = (x - ones * 0x20) & ~x & highs;
+    if (below_space | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * '\\'))) break;
+    std::memcpy(w, &x, 8);
+    w += 8;
+  }
+  for (char ch : s.substr(i)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!kNeedsEscape[c]) {
+      *w++ = ch;
+      continue;
+    }
+    *w++ = '\\';
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"': *w++ = '"'; break;
+      case '\\': *w++ = '\\'; break;
+      case '\b': *w++ = 'b'; break;
+      case '\t': *w++ = 't'; break;
+      case '\n': *w++ = 'n'; break;
+      case '\f': *w++ = 'f'; break;
+      case '\r': *w++ = 'r'; break;
       default:
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 0xf];
+        *w++ = 'u';
+        *w++ = '0';
+        *w++ = '0';
+        *w++ = hex[c >> 4];
+        *w++ = hex[c & 0xf];
     }
   }
-  out.append(s, run, s.size() - run);
-  out += '"';
+  *w++ = '"';
+  len_ += static_cast<std::size_t>(w - start);
 }
 
 void Writer::before_value() {
@@ -448,49 +492,64 @@ void Writer::before_value() {
     return;
   }
   if (counts_.empty()) return;
-  if (counts_.back()++ > 0) out_ += ',';
-  if (style_ == Style::Pretty) {
-    out_ += '\n';
-    out_.append(counts_.size() * 2, ' ');
-  }
+  if (counts_.back()++ > 0) put(',');
+  if (style_ == Style::Pretty) newline_and_indent(counts_.size());
+}
+
+void Writer::newline_and_indent(std::size_t depth) {
+  const std::size_t n = depth * 2;
+  char* w = room(n + 1);
+  *w++ = '\n';
+  for (std::size_t i = 0; i < n; ++i) *w++ = ' ';
+  len_ += n + 1;
 }
 
 void Writer::open(char c) {
   before_value();
-  out_ += c;
+  put(c);
   counts_.push_back(0);
 }
 
 void Writer::close(char c) {
   const bool had_members = counts_.back() > 0;
   counts_.pop_back();
-  if (had_members && style_ == Style::Pretty) {
-    out_ += '\n';
-    out_.append(counts_.size() * 2, ' ');
-  }
-  out_ += c;
+  if (had_members && style_ == Style::Pretty) newline_and_indent(counts_.size());
+  put(c);
 }
 
 void Writer::key(std::string_view k) {
   before_value();
-  write_escaped(out_, k);
-  out_ += style_ == Style::Pretty ? ": " : ":";
+  escaped(k);
+  put(style_ == Style::Pretty ? std::string_view(": ") : std::string_view(":"));
+  after_key_ = true;
+}
+
+void Writer::plain_key(std::string_view k) {
+  before_value();
+  char* const start = room(k.size() + 4);
+  char* w = start;
+  *w++ = '"';
+  for (char c : k) *w++ = c;
+  *w++ = '"';
+  *w++ = ':';
+  if (style_ == Style::Pretty) *w++ = ' ';
+  len_ += static_cast<std::size_t>(w - start);
   after_key_ = true;
 }
 
 void Writer::string(std::string_view s) {
   before_value();
-  write_escaped(out_, s);
+  escaped(s);
 }
 
 void Writer::boolean(bool b) {
   before_value();
-  out_ += b ? "true" : "false";
+  put(b ? std::string_view("true") : std::string_view("false"));
 }
 
 void Writer::null() {
   before_value();
-  out_ += "null";
+  put(std::string_view("null"));
 }
 
 void Writer::f64(double d) {
@@ -498,10 +557,12 @@ void Writer::f64(double d) {
   if (!std::isfinite(d)) {
     // A file must stay readable by its own reader, which takes no null for a number; a reply says
     // plainly that there is no number.
-    out_ += style_ == Style::Pretty ? "0.0" : "null";
+    put(style_ == Style::Pretty ? std::string_view("0.0") : std::string_view("null"));
     return;
   }
-  core::append_f64(out_, d);
+  std::string tmp;
+  core::append_f64(tmp, d);
+  put(tmp);
 }
 
 void Writer::i64(std::int64_t v) {
@@ -509,7 +570,7 @@ void Writer::i64(std::int64_t v) {
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   (void)ec;
-  out_.append(buf, end);
+  put(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void Writer::u64(std::uint64_t v) {
@@ -517,12 +578,12 @@ void Writer::u64(std::uint64_t v) {
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   (void)ec;
-  out_.append(buf, end);
+  put(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void Writer::raw(std::string_view json) {
   before_value();
-  out_ += json;
+  put(json);
 }
 
 }  // namespace vellamorth::json

@@ -125,16 +125,23 @@ Step skip_value(Context& ctx, const Event& ev);
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+// Appends JSON text to `out`. The text is complete once the writer is destroyed (or finish() is
+// called): the writer fills `out` through its own cursor, which keeps large files quick to write.
 class Writer {
  public:
   enum class Style { Pretty, Compact };
-  Writer(std::string& out, Style style) : out_(out), style_(style) {}
+  Writer(std::string& out, Style style) : out_(out), len_(out.size()), style_(style) {}
+  ~Writer() { finish(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
   void begin_array() { open('['); }
   void end_array() { close(']'); }
   void key(std::string_view k);
+  // A key known to hold no character that needs escaping (the keys of record descriptions).
+  void plain_key(std::string_view k);
   void string(std::string_view s);
   void boolean(bool b);
   void null();
@@ -143,6 +150,7 @@ class Writer {
   void u64(std::uint64_t v);
   // An already-encoded compact JSON value (for replies that wrap another reply).
   void raw(std::string_view json);
+  void finish() { out_.resize(len_); }
 
   Style style() const { return style_; }
 
@@ -150,13 +158,32 @@ class Writer {
   void open(char c);
   void close(char c);
   void before_value();
+  void newline_and_indent(std::size_t depth);
+  void escaped(std::string_view s);
+  void put(char c) {
+    if (len_ == out_.size()) grow(1);
+    out_[len_++] = c;
+  }
+  void put(std::string_view s) {
+    char* w = room(s.size());
+    for (char c : s) *w++ = c;  // mostly a few bytes: a plain loop beats a call to memcpy
+    len_ += s.size();
+  }
+  // Space for at least n more bytes at the end of the text.
+  char* room(std::size_t n) {
+    if (out_.size() - len_ < n) grow(n);
+    return out_.data() + len_;
+  }
+  void grow(std::size_t n);
+
   std::string& out_;
+  std::size_t len_;  // the end of the text written so far; out_ may be longer
   Style style_;
   std::vector<unsigned> counts_;  // members written so far, per open container
   bool after_key_ = false;
 };
 
-void write_escaped(std::string& out, std::string_view s);
+
 
 // ---------------------------------------------------------------------------------------------
 // Codecs: how each member type starts reading from its first event and how it is written.
@@ -461,7 +488,7 @@ struct Codec<T, std::enable_if_t<is_record<T>::value>> {
     w.begin_object();
     std::apply(
         [&](const auto&... f) {
-          ((w.key(f.key), Codec<typename std::decay_t<decltype(f)>::Member>::write(w, rec.*(f.member))), ...);
+          ((w.plain_key(f.key), Codec<typename std::decay_t<decltype(f)>::Member>::write(w, rec.*(f.member))), ...);
         },
         Record<T>::fields);
     w.end_object();
@@ -506,19 +533,26 @@ void write(Writer& w, const T& value) {
   Codec<T>::write(w, value);
 }
 
+// `size_hint`: the expected length of the text (for example that of the last write), reserved up
+// front so that a large text is not copied as it grows.
 template <class T>
-std::string to_pretty(const T& value) {
+std::string to_pretty(const T& value, std::size_t size_hint = 0) {
   std::string out;
-  Writer w(out, Writer::Style::Pretty);
-  Codec<T>::write(w, value);
+  out.reserve(size_hint);
+  {
+    Writer w(out, Writer::Style::Pretty);
+    Codec<T>::write(w, value);
+  }
   return out;
 }
 
 template <class T>
 std::string to_compact(const T& value) {
   std::string out;
-  Writer w(out, Writer::Style::Compact);
-  Codec<T>::write(w, value);
+  {
+    Writer w(out, Writer::Style::Compact);
+    Codec<T>::write(w, value);
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 namespace vellamorth::core {
@@ -20,41 +21,56 @@ void append_f64(std::string& out, double value) {
     out += std::signbit(value) ? "-0.0" : "0.0";
     return;
   }
-  // Shortest round-trip digits in scientific form, e.g. "1.2345e+03".
+  // Whole values of moderate size, the common case in hours and money: the integer and ".0".
+  if (std::abs(value) < 1e15 && value == std::trunc(value)) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+    (void)ec;
+    out.append(buf, end);
+    out += ".0";
+    return;
+  }
+  // Shortest round-trip digits in scientific form, e.g. "-1.2345e+03".
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   (void)ec;
-  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
-  bool negative = sci.front() == '-';
-  if (negative) sci.remove_prefix(1);
-  auto e_pos = sci.find('e');
-  std::string_view mantissa = sci.substr(0, e_pos);
-  int exp10 = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
-  std::string digits;
-  for (char c : mantissa)
-    if (c != '.') digits += c;
+  const char* p = buf;
+  if (*p == '-') {
+    out += '-';
+    ++p;
+  }
+  char digits[32];
+  int length = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[length++] = *p;
+  int exp10 = 0;
+  bool exp_negative = false;
+  for (++p; p < end; ++p) {
+    if (*p == '-') exp_negative = true;
+    else if (*p >= '0' && *p <= '9') exp10 = exp10 * 10 + (*p - '0');
+  }
+  if (exp_negative) exp10 = -exp10;
   // value = 0.d1d2...dn × 10^kk, with kk the position of the decimal point.
-  const int length = static_cast<int>(digits.size());
   const int kk = exp10 + 1;
-  if (negative) out += '-';
+  const std::string_view d(digits, static_cast<std::size_t>(length));
   if (length <= kk && kk <= 16) {
     // Whole number: digits, padding zeros, ".0".
-    out += digits;
+    out += d;
     out.append(static_cast<std::size_t>(kk - length), '0');
     out += ".0";
   } else if (0 < kk && kk <= 16) {
-    out.append(digits, 0, static_cast<std::size_t>(kk));
+    out += d.substr(0, static_cast<std::size_t>(kk));
     out += '.';
-    out.append(digits, static_cast<std::size_t>(kk));
+    out += d.substr(static_cast<std::size_t>(kk));
   } else if (-5 < kk && kk <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-kk), '0');
-    out += digits;
+    out += d;
   } else {
-    out += digits[0];
+    out += d[0];
     if (length > 1) {
       out += '.';
-      out.append(digits, 1);
+      out += d.substr(1);
     }
     out += 'e';
     char eb[16];

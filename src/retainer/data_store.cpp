@@ -60,7 +60,8 @@ Status DataStore::save() const {
     }
     unreadable_ = false;
   }
-  const std::string text = write_store_data(data);
+  const std::string text = json::to_pretty(data, last_size_ + last_size_ / 8);
+  last_size_ = text.size();
   return core::write_file_atomic(path, text, core::json_temp_path(path));
 }
 

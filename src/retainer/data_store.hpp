@@ -40,6 +40,7 @@ struct DataStore {
 
  private:
   mutable bool unreadable_ = false;
+  mutable std::size_t last_size_ = 0;  // length of the last text written, to size the next one
 };
 
 }  // namespace vellamorth::retainer

@@ -315,3 +315,22 @@ TEST(BillingModel, Normalisation) {
 
 }  // namespace
 }  // namespace vellamorth::retainer
+
+namespace vellamorth::retainer {
+namespace {
+
+TEST(JsonWriter, EscapesEveryPositionOfShortAndLongTexts) {
+  const std::string specials[] = {"\"", "\\", "\n", "\x01", "\x1f", "\t", "/", "\xc3\xbc", " "};
+  for (std::size_t len = 0; len < 20; ++len) {
+    for (std::size_t at = 0; at <= len; ++at) {
+      for (const auto& sp : specials) {
+        std::string text(len, 'a');
+        text.insert(at, sp);
+        EXPECT_EQ(json::to_compact(text), Json(text).dump()) << len << " " << at;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellamorth::retainer
