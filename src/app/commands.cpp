@@ -1,0 +1,12 @@
+// The program's command table: each operation's commands are registered here, one line each,
+// as their operations come into being.
+#include "app/dispatcher.hpp"
+
+namespace vellamorth::app {
+
+CommandTable make_command_table() {
+  CommandTable table;
+  return table;
+}
+
+}  // namespace vellamorth::app

@@ -1,0 +1,157 @@
+// vellamorth-invoke: runs the program's commands without a window, for development and tests.
+//
+// It uses the same dispatcher, runtime and store as the program, against the data and settings
+// files that HOME and the XDG variables locate. Each line of standard input is one request,
+//   {"cmd": NAME, "args": {...}, "id": ANY}     ("args" and "id" optional)
+// and each reply is one line of standard output,
+//   {"id": ANY, "ok": true, "value": REPLY}  or  {"id": ANY, "ok": false, "error": TEXT}
+// ("id" only when the request had one). By default a request's reply is written before the next
+// line is read. With --parallel every request is dispatched as it arrives and the replies are
+// written as they complete.
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_context.hpp"
+#include "app/dispatcher.hpp"
+#include "app/runtime.hpp"
+#include "app/store_state.hpp"
+#include "retainer/data_store.hpp"
+
+namespace {
+
+using vellamorth::app::Reply;
+using nlohmann::json;
+
+std::string json_string(std::string_view text) {
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// One output line. Lines from several workers never interleave.
+class Output {
+ public:
+  void write(const std::optional<json>& id, const Reply& reply) {
+    std::string line = "{";
+    if (id) line += "\"id\":" + id->dump(-1, ' ', false, json::error_handler_t::replace) + ",";
+    if (reply.ok) {
+      line += "\"ok\":true,\"value\":" + reply.body + "}\n";
+    } else {
+      line += "\"ok\":false,\"error\":" + json_string(reply.body) + "}\n";
+    }
+    std::lock_guard lk(m_);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  std::mutex m_;
+};
+
+// Replies still to come (with --parallel, all of them before the tool ends).
+class Pending {
+ public:
+  void add() {
+    std::lock_guard lk(m_);
+    ++n_;
+  }
+  void done() {
+    std::lock_guard lk(m_);
+    --n_;
+    cv_.notify_all();  // under the lock: the waiter may end the program as soon as it sees 0
+  }
+  void wait_all() {
+    std::unique_lock lk(m_);
+    cv_.wait(lk, [this] { return n_ == 0; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::size_t n_ = 0;
+};
+
+struct Request {
+  std::optional<json> id;
+  std::string cmd;
+  json args = json::object();
+};
+
+// Reads one line as a request, or gives the text of why it is none.
+std::optional<Request> parse_request(const std::string& line, std::string& error, std::optional<json>& id) {
+  json j = json::parse(line, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    error = "invalid request: a line must be one JSON object";
+    return std::nullopt;
+  }
+  if (auto it = j.find("id"); it != j.end()) id = *it;
+  auto cmd = j.find("cmd");
+  if (cmd == j.end() || !cmd->is_string()) {
+    error = "invalid request: \"cmd\" must be a string";
+    return std::nullopt;
+  }
+  Request r;
+  r.id = id;
+  r.cmd = cmd->get<std::string>();
+  if (auto a = j.find("args"); a != j.end()) r.args = *a;
+  return r;
+}
+
+int usage() {
+  std::fputs("usage: vellamorth-invoke [--parallel] < requests\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool parallel = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--parallel") {
+      parallel = true;
+    } else {
+      return usage();
+    }
+  }
+
+  namespace app = vellamorth::app;
+  app::StoreState store(vellamorth::retainer::DataStore::load());
+  app::Runtime runtime;
+  app::AppContext ctx{runtime, store};
+  const app::CommandTable table = app::make_command_table();
+
+  Output out;
+  Pending pending;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::string error;
+    std::optional<json> id;
+    std::optional<Request> req = parse_request(line, error, id);
+    if (!req) {
+      out.write(id, Reply::error(error));
+      continue;
+    }
+
+    // Sequential mode waits for this reply before reading on; parallel mode only counts it.
+    pending.add();
+    app::Invocation inv;
+    inv.name = req->cmd;
+    inv.args = std::move(req->args);
+    inv.reply = [&out, &pending, id = req->id](Reply r) {
+      out.write(id, r);
+      pending.done();
+    };
+    app::dispatch_or_not_found(table, ctx, std::move(inv));
+    if (!parallel) pending.wait_all();
+  }
+
+  pending.wait_all();
+  runtime.shutdown();
+  return 0;
+}
