@@ -2,10 +2,13 @@
 // as their operations come into being.
 #include "app/dispatcher.hpp"
 
+#include "app/commands_settings.hpp"
+
 namespace vellamorth::app {
 
 CommandTable make_command_table() {
   CommandTable table;
+  register_settings_commands(table);
   return table;
 }
 
