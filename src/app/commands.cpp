@@ -3,12 +3,14 @@
 #include "app/dispatcher.hpp"
 
 #include "app/commands_settings.hpp"
+#include "app/commands_weeks.hpp"
 
 namespace vellamorth::app {
 
 CommandTable make_command_table() {
   CommandTable table;
   register_settings_commands(table);
+  register_week_commands(table);
   return table;
 }
 

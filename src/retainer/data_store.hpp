@@ -1,10 +1,13 @@
 #pragma once
 // The data file and the in-memory store that mirrors it.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
+#include "retainer/burn.hpp"
 #include "retainer/records.hpp"
 
 namespace vellamorth::retainer {
@@ -34,6 +37,28 @@ struct DataStore {
   // Writes the whole store through a temporary file and a rename. The store in memory is kept as
   // it is whether or not the write succeeds.
   Status save() const;
+
+  // Weeks (weeks.cpp). Keys are exact texts, never checked or trimmed.
+  // A copy of the week's rows (empty when it has none).
+  std::vector<RowData> get_week(std::string_view week_key) const;
+  // Keeps the rows that name a client (an id, or a non-blank name), trims their name, project and
+  // notes, replaces the week's rows with them and saves.
+  Status set_week(std::string_view week_key, std::vector<RowData> rows);
+  // Adds the client and project lines of the week seven days before that the week lacks (notes
+  // and hours empty), stores the week with set_week and returns the assembled list.
+  Result<std::vector<RowData>> copy_last_week(std::string_view week_key);
+
+  // Clients (clients.cpp).
+  std::vector<Client> get_clients() const;
+  // Cleans the client, gives a new one its id, replaces the client of that id or appends it, and
+  // saves. Returns the client as stored.
+  Result<Client> save_client(Client client);
+  // Removes the clients of this id and saves; refused while any week row names the id.
+  Status delete_client(std::string_view client_id);
+
+  // Burn (burn.cpp): one summary per active client for the month of the reference date ("%Y-%m-%d");
+  // empty when the text is not a date.
+  std::vector<BurnSummary> burn_summaries(std::string_view reference) const;
 
   // True while an unusable data file waits to be set aside by the next save.
   bool has_unreadable_file() const { return unreadable_; }

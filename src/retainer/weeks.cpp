@@ -1,0 +1,241 @@
+// Hours of day cells, month bounds, and the store's operations on weeks.
+#include "retainer/weeks.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "core/text.hpp"
+#include "retainer/data_store.hpp"
+
+namespace vellamorth::retainer {
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits, point and exponent of a decimal, after its sign.
+bool is_decimal_body(std::string_view s) {
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exp_digits = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++exp_digits;
+    if (exp_digits == 0) return false;
+  }
+  return i == s.size();
+}
+
+// For a decimal too large or too small for a double: the power of ten of its first significant
+// digit plus one (positive: too large; otherwise too small).
+std::int64_t decimal_exponent(std::string_view body) {
+  std::int64_t position = 0;  // of the first significant digit, relative to the decimal point
+  bool seen_point = false;
+  bool significant = false;
+  std::size_t i = 0;
+  for (; i < body.size() && body[i] != 'e' && body[i] != 'E'; ++i) {
+    if (body[i] == '.') {
+      seen_point = true;
+    } else if (!significant) {
+      if (body[i] != '0') {
+        significant = true;
+        if (!seen_point) ++position;
+      } else if (seen_point) {
+        --position;
+      }
+    } else if (!seen_point) {
+      ++position;
+    }
+  }
+  if (!significant) return 0;
+  std::int64_t exp = 0;
+  bool exp_negative = false;
+  if (i < body.size()) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) exp_negative = body[i++] == '-';
+    for (; i < body.size(); ++i)
+      if (exp < (std::int64_t{1} << 40)) exp = exp * 10 + (body[i] - '0');
+  }
+  return position + (exp_negative ? -exp : exp);
+}
+
+double number_or_zero(std::string_view piece) {
+  const auto v = parse_plain_decimal(piece);
+  return v ? *v : 0.0;
+}
+
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Unicode White_Space within ASCII: tab, line feed, vertical tab, form feed, carriage return, space.
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view ascii_trim(std::string_view s) {
+  while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool is_h(char c) { return c == 'h' || c == 'H'; }
+bool is_m(char c) { return c == 'm' || c == 'M'; }
+
+// The hours of a trimmed cell. `trim` trims a piece; the letters h and m and the number's
+// exponent and words are matched in either case, which for ASCII text is the same as lower-casing
+// first.
+template <class Trim>
+double hours_of(std::string_view t, Trim trim) {
+  if (t.empty()) return 0;
+  std::size_t h = 0;
+  while (h < t.size() && !is_h(t[h])) ++h;
+  if (h < t.size()) {
+    const auto before = trim(t.substr(0, h));
+    const double hours = number_or_zero(before);
+    const auto rest_owner = trim(t.substr(h + 1));
+    const std::string_view rest = rest_owner;
+    double minutes = 0;
+    if (!rest.empty() && is_m(rest.back())) {
+      const auto m = trim(rest.substr(0, rest.size() - 1));
+      minutes = number_or_zero(m);
+    }
+    return hours + minutes / 60;
+  }
+  if (is_m(t.back())) {
+    const auto m = trim(t.substr(0, t.size() - 1));
+    return number_or_zero(m) / 60;
+  }
+  return number_or_zero(t);
+}
+
+}  // namespace
+
+std::optional<double> parse_plain_decimal(std::string_view text) {
+  std::string_view body = text;
+  bool negative = false;
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  if (ascii_iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (!is_decimal_body(body)) return std::nullopt;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range) {
+    value = decimal_exponent(body) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+double parse_hours(std::string_view cell) {
+  double hours = 0;
+  if (is_ascii(cell)) {
+    hours = hours_of(ascii_trim(cell), ascii_trim);
+  } else {
+    // Full Unicode trimming and lower-casing; the pieces are trimmed the same way.
+    const std::string t = core::to_lower(core::trim(cell));
+    hours = hours_of(t, [](std::string_view s) { return core::trim(s); });
+  }
+  return std::isfinite(hours) ? hours : 0.0;
+}
+
+std::optional<MonthBounds> month_bounds(core::Date date) {
+  using namespace std::chrono;
+  const year_month_day ymd{date};
+  const core::Date first{ymd.year() / ymd.month() / 1};
+  const core::Date last{ymd.year() / ymd.month() / std::chrono::last};
+  if (!core::in_date_range(first) || !core::in_date_range(last)) return std::nullopt;
+  return MonthBounds{first, last};
+}
+
+std::optional<MonthBounds> month_bounds(std::string_view date_text) {
+  const auto date = core::parse_date(date_text);
+  if (!date) return std::nullopt;
+  return month_bounds(*date);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The store's weeks
+
+std::vector<RowData> DataStore::get_week(std::string_view week_key) const {
+  const auto it = data.weeks.find(std::string(week_key));
+  if (it == data.weeks.end()) return {};
+  return it->second;
+}
+
+Status DataStore::set_week(std::string_view week_key, std::vector<RowData> rows) {
+  std::size_t kept = 0;
+  for (RowData& row : rows) {
+    // The id counts untrimmed (an id of blanks names a client); the name only when not blank.
+    if (row.clientId.empty() && core::is_blank(row.clientName)) continue;
+    row.clientName = core::trim(row.clientName);
+    row.project = core::trim(row.project);
+    row.notes = core::trim(row.notes);
+    if (&rows[kept] != &row) rows[kept] = std::move(row);
+    ++kept;
+  }
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+  data.weeks.insert_or_assign(std::string(week_key), std::move(rows));
+  return save();
+}
+
+Result<std::vector<RowData>> DataStore::copy_last_week(std::string_view week_key) {
+  const auto date = core::parse_date(week_key);
+  if (!date) return make_error(date.error());
+  // A week at the very start of the range of dates has no week before it.
+  const auto previous_date = core::add_days(*date, -7);
+  if (!previous_date) return make_error(std::string(core::kDateOutOfRange));
+
+  std::vector<RowData> rows = get_week(week_key);
+  // A line is the client id, the client name and the project, compared exactly.
+  using Line = std::array<std::string_view, 3>;
+  std::set<Line> lines;
+  for (const RowData& r : rows) lines.insert(Line{r.clientId, r.clientName, r.project});
+
+  std::vector<RowData> added;
+  const auto prev = data.weeks.find(core::format_date(*previous_date));
+  if (prev != data.weeks.end()) {
+    for (const RowData& r : prev->second) {
+      // The set is not extended here: a line repeated last week is appended as often.
+      if (lines.count(Line{r.clientId, r.clientName, r.project}) != 0) continue;
+      RowData fresh;
+      fresh.clientId = r.clientId;
+      fresh.clientName = r.clientName;
+      fresh.project = r.project;
+      added.push_back(std::move(fresh));
+    }
+  }
+  lines.clear();  // its views point into `rows`, which grows now
+  rows.insert(rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+
+  if (Status saved = set_week(week_key, rows); !saved) return make_error(saved.error());
+  return rows;
+}
+
+}  // namespace vellamorth::retainer
