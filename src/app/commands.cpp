@@ -2,6 +2,7 @@
 // as their operations come into being.
 #include "app/dispatcher.hpp"
 
+#include "app/commands_invoices.hpp"
 #include "app/commands_settings.hpp"
 #include "app/commands_weeks.hpp"
 
@@ -11,6 +12,7 @@ CommandTable make_command_table() {
   CommandTable table;
   register_settings_commands(table);
   register_week_commands(table);
+  register_invoice_commands(table);
   return table;
 }
 

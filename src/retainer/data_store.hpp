@@ -60,6 +60,22 @@ struct DataStore {
   // empty when the text is not a date.
   std::vector<BurnSummary> burn_summaries(std::string_view reference) const;
 
+  // Invoices (invoices.cpp). Records are found by the exact pair of client id and month, the
+  // first in list order.
+  // Brings the invoices of the month of `reference` ("%Y-%m-%d") in line with the burn figures,
+  // numbers new ones, saves, and returns the month's records in list order.
+  Result<std::vector<InvoiceRecord>> sync_monthly_invoices(std::string_view reference);
+  // The same without writing the data file (the settings are still saved when numbers are taken).
+  Result<std::vector<InvoiceRecord>> sync_monthly_invoices_in_memory(std::string_view reference);
+  Result<InvoiceRecord> set_invoice_status(std::string_view client_id, std::string_view month, std::string status,
+                                           std::optional<double> amount_paid, std::optional<bool> locked,
+                                           std::optional<std::string> sent_at);
+  Result<InvoiceRecord> reassign_invoice_number(std::string_view client_id, std::string_view month);
+  // Counts one more exported document of the record; no record is not an error.
+  Status mark_invoice_exported(std::string_view client_id, std::string_view month);
+  // The months that have records, ascending by their bytes, each once.
+  std::vector<std::string> invoice_months() const;
+
   // True while an unusable data file waits to be set aside by the next save.
   bool has_unreadable_file() const { return unreadable_; }
 
