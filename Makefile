@@ -9,8 +9,7 @@ build: setup
 	@cmake --build --preset default -j $$(nproc)
 
 run: build
-	@if [ -x build/bin/vellamorth ]; then exec build/bin/vellamorth; \
-	else echo "The window program is not built yet: run 'make test' for the suites." >&2; exit 1; fi
+	@exec build/bin/vellamorth
 
 test: setup
 	@./scripts/test.sh

@@ -1,0 +1,137 @@
+#include "shell/scopes.hpp"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "app/written_files.hpp"
+#include "retainer/data_store.hpp"
+
+namespace vellamorth::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// An XDG base directory: the variable when it holds an absolute path, else HOME/`fallback`,
+// else the working directory.
+fs::path xdg_dir(const char* var, const char* fallback) {
+  std::string v = env_or_empty(var);
+  if (!v.empty() && v.front() == '/') return fs::path(v);
+  std::string home = env_or_empty("HOME");
+  if (!home.empty()) return fs::path(home) / fallback;
+  std::error_code ec;
+  return fs::current_path(ec);
+}
+
+Result<fs::path> real_path(const fs::path& p) {
+  std::unique_ptr<char, decltype(&::free)> r(::realpath(p.c_str(), nullptr), &::free);
+  if (!r) return make_error(fmt::format("Cannot resolve {}", p.string()));
+  return fs::path(r.get());
+}
+
+Result<fs::path> resolve_regular_file(const fs::path& path) {
+  if (!path.is_absolute()) return make_error(fmt::format("Not an absolute path: {}", path.string()));
+  auto resolved = real_path(path);
+  if (!resolved) return resolved;
+  struct stat st {};
+  if (::stat(resolved->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return make_error(fmt::format("Not a file: {}", path.string()));
+  }
+  return resolved;
+}
+
+}  // namespace
+
+bool url_in_open_scope(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = lower(url.substr(0, colon));
+  const std::string_view rest = url.substr(colon + 1);
+  if (scheme == "mailto" || scheme == "tel") return true;
+  if (scheme == "http" || scheme == "https") return rest.substr(0, 2) == "//";
+  return false;
+}
+
+fs::path local_data_folder() { return retainer::data_dir(); }
+fs::path webview_data_folder() { return xdg_dir("XDG_DATA_HOME", ".local/share") / "vellamorth-webview"; }
+fs::path webview_cache_folder() { return xdg_dir("XDG_CACHE_HOME", ".cache") / "vellamorth-webview"; }
+
+Result<std::string> percent_decode(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '%') {
+      if (i + 2 >= text.size()) return make_error("malformed escape");
+      const int hi = hex(text[i + 1]);
+      const int lo = hex(text[i + 2]);
+      if (hi < 0 || lo < 0) return make_error("malformed escape");
+      c = static_cast<char>(hi * 16 + lo);
+      i += 2;
+    }
+    if (c == '\0') return make_error("NUL in path");
+    out.push_back(c);
+  }
+  return out;
+}
+
+Result<fs::path> asset_request_path(std::string_view url_path) {
+  if (!url_path.empty() && url_path.front() == '/') url_path.remove_prefix(1);
+  auto decoded = percent_decode(url_path);
+  if (!decoded) return make_error(decoded.error());
+  if (decoded->empty() || decoded->front() != '/') return fs::path("/" + *decoded);
+  return fs::path(*decoded);
+}
+
+bool path_within(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // a trailing separator gives an empty last component
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
+Result<fs::path> resolve_in_folder(const fs::path& path, const fs::path& folder) {
+  auto root = real_path(folder);
+  if (!root) return make_error(fmt::format("Not allowed: {}", path.string()));
+  auto resolved = resolve_regular_file(path);
+  if (!resolved) return resolved;
+  if (!path_within(*resolved, *root)) return make_error(fmt::format("Not allowed: {}", path.string()));
+  return resolved;
+}
+
+Result<fs::path> resolve_written_file(const fs::path& path) {
+  auto resolved = resolve_regular_file(path);
+  if (!resolved || !app::was_written_this_run(*resolved)) {
+    return make_error(fmt::format("Not allowed to open path {}", path.string()));
+  }
+  return resolved;
+}
+
+}  // namespace vellamorth::shell

@@ -1,0 +1,24 @@
+#pragma once
+// The start-up of the program: the store, the runtime and the command table, the shell with its
+// services, the setup hook and the dispatcher, and the event loop.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/shell.hpp"
+
+namespace vellamorth::shell {
+
+// The setup hook: window "main" gets the 128 x 128 application icon. Never fails.
+Status set_main_window_icon(AppHandle& app);
+
+// The single-instance callback: a second start brings window "main" to the front. Its
+// arguments and working directory are not used.
+void focus_main_window(AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
+
+// Runs the program until its window closes and returns the exit status. `page_loaded` is for
+// the program's own end-to-end tests and benchmarks, which drive the real page; the program
+// itself passes none.
+int run_program(PageHook page_loaded = {});
+
+}  // namespace vellamorth::shell

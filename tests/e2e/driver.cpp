@@ -1,0 +1,180 @@
+// End-to-end driver: runs the program's real start-up (store, runtime, command table, shell,
+// window "main" with the embedded page) and, once the page has loaded, scripts the real page:
+// every call goes through the page's script-message bridge, the permission gate and the
+// dispatcher exactly as the page's own calls do. Prints one line per check and
+// "N passed, N failed"; the exit status is 0 only when every check passed.
+//
+//   e2e_driver INSIDE_FILE OUTSIDE_FILE SIBLING_FILE
+// The three files are images: one inside the local data folder, one elsewhere in the home
+// folder, one in a sibling folder whose name starts with the data folder's name.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/app_config.hpp"
+#include "shell/startup.hpp"
+
+namespace {
+
+using nlohmann::json;
+using vellamorth::shell::AppHandle;
+using vellamorth::shell::WebviewWindow;
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what, const std::string& detail = {}) {
+  (ok ? passed : failed)++;
+  std::printf("%s %s%s%s\n", ok ? "PASS" : "FAIL", what.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+  std::fflush(stdout);
+}
+
+std::string inside, outside, sibling;
+
+const char* kHelpers = R"JS(
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const handler = window.webkit.messageHandlers.vellamorth;
+const call = async (cmd, args) => {
+  try {
+    return { ok: true, value: JSON.parse(await handler.postMessage(JSON.stringify({ cmd, args }))) };
+  } catch (e) {
+    return { ok: false, error: e && typeof e.message === 'string' ? e.message : String(e) };
+  }
+};
+const loads = (src) => new Promise((resolve) => {
+  const img = new Image();
+  img.onload = () => resolve(true);
+  img.onerror = () => resolve(false);
+  img.src = src;
+});
+const asset = (path) => 'asset://localhost/' + encodeURIComponent(path);
+)JS";
+
+std::string script(const std::string& body) { return std::string(kHelpers) + body; }
+
+void finish(AppHandle app) {
+  std::printf("%d passed, %d failed\n", passed, failed);
+  std::fflush(stdout);
+  app.exit(failed == 0 ? 0 : 1);
+}
+
+void after_navigation(AppHandle app) {
+  auto w = app.get_webview_window("main");
+  w->evaluate(script("await sleep(1000); return location.href;"), [app](vellamorth::Result<std::string> r) {
+    auto w = app.get_webview_window("main");
+    check(w && vellamorth::shell::is_own_page_uri(w->url()), "navigation to another origin is refused",
+          w ? w->url() : "no window");
+    check(r.ok(), "the page is still ours after the refused navigation", r.ok() ? *r : r.error());
+    finish(app);
+  });
+}
+
+void shrink(AppHandle app) {
+  auto w = app.get_webview_window("main");
+  w->request_inner_size(800, 400);
+  w->evaluate(script("await sleep(1000); return 1;"), [app](vellamorth::Result<std::string>) {
+    auto w = app.get_webview_window("main");
+    const auto [width, height] = w->inner_size();
+    check(width >= 1024 && height >= 480, "the window cannot be made smaller than 1024 x 480",
+          std::to_string(width) + " x " + std::to_string(height));
+    w->evaluate(script("setTimeout(() => { location.href = 'https://example.com/'; }, 0); return 1;"),
+                [app](vellamorth::Result<std::string>) { after_navigation(app); });
+  });
+}
+
+void bridge_checks(AppHandle app) {
+  const std::string body = "const inside = " + json(inside).dump() + ", outside = " + json(outside).dump() +
+                           ", sibling = " + json(sibling).dump() + ";\n" + R"JS(
+for (let i = 0; i < 200 && !(document.getElementById('root')?.childElementCount > 0); i++) await sleep(50);
+const out = {};
+out.title = document.title;
+out.rendered = document.getElementById('root')?.childElementCount ?? 0;
+out.moduleScript = !!document.querySelector('script[type="module"]');
+out.version = await call('plugin:app|version', {});
+out.notFound = await call('x', {});
+out.acl = await call('plugin:dialog|save', {});
+out.fileUrl = await call('plugin:opener|open_url', { url: 'file:///etc/passwd' });
+out.openPath = await call('plugin:opener|open_path', { path: '/etc/hostname' });
+out.config = await call('get_config', { ignored: true });
+out.missingArg = await call('save_ui_prefs', {});
+out.clients = await call('get_clients', {});
+out.parallel = await Promise.all([1, 2, 3, 4, 5, 6, 7, 8].map(() => call('get_clients', {})));
+out.notJson = await handler.postMessage('not json').then(() => 'resolved', (e) => e.message);
+out.assetInside = await loads(asset(inside));
+out.assetOutside = await loads(asset(outside));
+out.assetSibling = await loads(asset(sibling));
+out.assetTraversal = await loads(asset(inside + '/../../vellamorth2/' + sibling.split('/').pop()));
+out.windowOpen = window.open('https://example.com/') === null;
+return out;
+)JS";
+  auto w = app.get_webview_window("main");
+  w->evaluate(script(body), [app](vellamorth::Result<std::string> r) {
+    check(r.ok(), "the page answers the driver", r.ok() ? "" : r.error());
+    if (!r.ok()) return finish(app);
+    const json out = json::parse(*r);
+    std::printf("page report: %s\n", out.dump().c_str());
+    auto value_is = [&](const char* key, const json& v) {
+      check(out[key]["ok"] == true && out[key]["value"] == v, std::string(key) + " replies " + v.dump(),
+            out[key].dump());
+    };
+    auto error_is = [&](const char* key, const std::string& text) {
+      check(out[key]["ok"] == false && out[key]["error"] == text, std::string(key) + " fails with \"" + text + "\"",
+            out[key].dump());
+    };
+    check(out["title"] == "Vellamorth", "the document is the embedded page", out["title"].dump());
+    check(out["moduleScript"] == true, "the page's module script is there");
+    check(out["rendered"].get<int>() > 0, "the page's script ran and rendered into #root");
+    value_is("version", "0.1.0");
+    error_is("notFound", "Command x not found");
+    error_is("acl", "Command plugin:dialog|save not allowed by ACL");
+    error_is("fileUrl", "Not allowed to open url file:///etc/passwd");
+    error_is("openPath", "Not allowed to open path /etc/hostname");
+    check(out["config"]["ok"] == true && out["config"]["value"].is_object() &&
+              out["config"]["value"].contains("weekStartDay"),
+          "a main-thread command (get_config) comes back from the dispatcher", out["config"].dump().substr(0, 120));
+    check(out["missingArg"]["ok"] == false &&
+              out["missingArg"]["error"].get<std::string>().find("missing required key") != std::string::npos,
+          "an argument error of a main-thread command comes back as its text", out["missingArg"].dump());
+    value_is("clients", json::array());
+    bool all = out["parallel"].size() == 8;
+    for (const auto& p : out["parallel"]) all = all && p["ok"] == true && p["value"] == json::array();
+    check(all, "eight async commands at once all come back");
+    check(out["notJson"].get<std::string>().rfind("Invalid command message", 0) == 0,
+          "a message that is not a request is refused with a text", out["notJson"].dump());
+    check(out["assetInside"] == true, "an image in the local data folder loads through the asset scheme");
+    check(out["assetOutside"] == false, "an image outside the local data folder does not load");
+    check(out["assetSibling"] == false, "an image in the folder \"vellamorth2\" does not load");
+    check(out["assetTraversal"] == false, "\"..\" does not lead out of the local data folder");
+    check(out["windowOpen"] == true, "the page cannot open a new window");
+    shrink(app);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: e2e_driver INSIDE_FILE OUTSIDE_FILE SIBLING_FILE\n");
+    return 2;
+  }
+  inside = argv[1];
+  outside = argv[2];
+  sibling = argv[3];
+  ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+  const int status = vellamorth::shell::run_program([](AppHandle& app) {
+    auto w = app.get_webview_window("main");
+    check(w.has_value(), "window \"main\" exists when the page has loaded");
+    if (!w) return finish(app);
+    check(vellamorth::shell::is_own_page_uri(w->url()), "the page comes from the program's own scheme", w->url());
+    const auto [width, height] = w->inner_size();
+    check(width == 1440 && height == 640, "the window opens at an inner size of 1440 x 640",
+          std::to_string(width) + " x " + std::to_string(height));
+    bridge_checks(app);
+  });
+  if (passed + failed == 0) std::printf("0 passed, 1 failed\n");
+  return passed + failed == 0 ? 1 : status;
+}

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The end-to-end checks, run by run.sh inside the session bus and the X server.
+set -uo pipefail
+bin=$1
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+probe=$bin/e2e_xprobe
+artifacts=$repo/build/e2e
+mkdir -p "$artifacts"
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/vellamorth-e2e-XXXXXX")
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+export HOME=$root/home XDG_DATA_HOME=$root/data XDG_CONFIG_HOME=$root/config XDG_CACHE_HOME=$root/cache
+export XDG_DOWNLOAD_DIR=$root/downloads XDG_DOCUMENTS_DIR=$root/documents
+export GSETTINGS_BACKEND=memory LC_ALL=C.UTF-8 NO_AT_BRIDGE=1 GTK_A11Y=none
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DOWNLOAD_DIR" "$XDG_DOCUMENTS_DIR"
+data=$XDG_DATA_HOME/vellamorth
+
+passed=0
+failed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "PASS $what"
+    passed=$((passed + 1))
+  else
+    echo "FAIL $what"
+    failed=$((failed + 1))
+  fi
+}
+eq() { [[ "$1" == "$2" ]] || { echo "  got '$1', expected '$2'"; return 1; }; }
+now_ms() { date +%s%3N; }
+# Waits up to $1 ms for a command to succeed.
+within() {
+  local deadline=$(($(now_ms) + $1))
+  shift
+  until "$@"; do
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.1
+  done
+}
+exited() { ! kill -0 "$1" 2>/dev/null; }
+viewable() { [[ $("$probe" viewable "$1") == 1 ]]; }
+focused() { [[ $("$probe" focused "$1") == 1 ]]; }
+painted() {
+  local colours
+  colours=$("$probe" screenshot "$1" "$artifacts/window.ppm") || return 1
+  ((colours > 50))
+}
+
+echo "-- first start: window \"main\""
+"$bin/vellamorth" >"$root/first.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+wid=$("$probe" wait-window "$pid" 30000) || wid=""
+check "window \"main\" opens" test -n "$wid"
+if [[ -z $wid ]]; then
+  cat "$root/first.log"
+  echo "$passed passed, $((failed + 1)) failed"
+  exit 1
+fi
+check "it opens at an inner size of 1440 x 640" eq "$("$probe" geometry "$wid")" "1440 640"
+check "it cannot be made smaller than 1024 x 480" eq "$("$probe" min-size "$wid")" "1024 480"
+check "the page from the embedded assets is painted (screenshot not blank)" within 20000 painted "$wid"
+check "start-up creates the data folder" test -d "$data"
+check "start-up writes no data file" test ! -e "$data/vellamorth_data.json"
+
+echo "-- second start: hands over and ends"
+"$probe" unmap "$wid"
+"$probe" unfocus
+check "the first window is hidden before the second start" within 2000 bash -c "! [[ \$('$probe' viewable $wid) == 1 ]]"
+t0=$(now_ms)
+timeout 10 "$bin/vellamorth" --some argument >"$root/second.log" 2>&1
+rc=$?
+elapsed=$(($(now_ms) - t0))
+check "the second start exits with status 0" eq "$rc" "0"
+check "the second start ends within a second (${elapsed} ms)" test "$elapsed" -lt 1000
+check "the first window is presented again" within 3000 viewable "$wid"
+check "the first window has the input focus" within 3000 focused "$wid"
+check "the first instance runs on" kill -0 "$pid"
+
+echo "-- the web view's own data"
+leftovers=$(find "$data" -mindepth 1 2>/dev/null | sed "s|$data/||" | tr '\n' ' ')
+check "nothing of WebKit's lands in the local data folder" eq "$leftovers" ""
+check "WebKit's data and cache have folders of their own" \
+  bash -c "[[ -d '$XDG_DATA_HOME/vellamorth-webview' || -d '$XDG_CACHE_HOME/vellamorth-webview' ]]"
+
+echo "-- closing the window ends the process"
+"$probe" close "$wid"
+check "the process ends when its window is closed" within 10000 exited "$pid"
+wait "$pid"
+check "it ends with status 0" eq "$?" "0"
+
+echo "-- without a session bus, the data-folder lock keeps a second instance out"
+(
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$root/no-bus
+  "$bin/vellamorth" >"$root/nobus1.log" 2>&1 &
+  p1=$!
+  w1=$("$probe" wait-window "$p1" 30000) || w1=""
+  [[ -n $w1 ]] || { echo "  the first instance opened no window"; kill "$p1"; exit 1; }
+  timeout 10 "$bin/vellamorth" >"$root/nobus2.log" 2>&1
+  rc=$?
+  "$probe" close "$w1"
+  within 10000 exited "$p1" || kill "$p1"
+  [[ $rc == 0 ]] || { echo "  the second instance ended with $rc"; exit 1; }
+  exit 0
+)
+check "a second instance without a session bus exits 0 and leaves the first alone" test $? -eq 0
+
+echo "-- the real page through the real bridge (driver)"
+mkdir -p "$data/branding" "$HOME/Pictures" "$XDG_DATA_HOME/vellamorth2"
+cp "$repo/resources/icons/app_icon_32.png" "$data/branding/consultant-icon.png"
+cp "$repo/resources/icons/app_icon_32.png" "$HOME/Pictures/logo.png"
+cp "$repo/resources/icons/app_icon_32.png" "$XDG_DATA_HOME/vellamorth2/logo.png"
+timeout 180 "$bin/e2e_driver" "$data/branding/consultant-icon.png" "$HOME/Pictures/logo.png" \
+  "$XDG_DATA_HOME/vellamorth2/logo.png" >"$root/driver.log" 2>&1
+rc=$?
+grep -E '^(PASS|FAIL|page report)' "$root/driver.log"
+summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$root/driver.log" | tail -n 1)
+if [[ -n $summary ]]; then
+  passed=$((passed + ${summary%% passed*}))
+  f=${summary#*, }
+  failed=$((failed + ${f%% failed}))
+fi
+if [[ $rc != 0 ]]; then
+  [[ -n $summary ]] || cat "$root/driver.log"
+  check "the driver ends with status 0" false
+fi
+
+echo "e2e: $passed passed, $failed failed"
+((failed == 0))
