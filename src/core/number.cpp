@@ -1,5 +1,6 @@
 #include "core/number.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -8,27 +9,31 @@
 
 namespace vellamorth::core {
 
-void append_f64(std::string& out, double value) {
+char* to_chars_f64(char* out, double value) {
+  auto put = [&out](std::string_view s) {
+    for (char c : s) *out++ = c;
+  };
+  auto put_char = [&out](char c) { *out++ = c; };
+  auto put_zeros = [&out](std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) *out++ = '0';
+  };
   if (std::isnan(value)) {
-    out += "NaN";
-    return;
+    put("NaN");
+    return out;
   }
   if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
-    return;
+    put(value < 0 ? "-inf" : "inf");
+    return out;
   }
   if (value == 0) {
-    out += std::signbit(value) ? "-0.0" : "0.0";
-    return;
+    put(std::signbit(value) ? "-0.0" : "0.0");
+    return out;
   }
   // Whole values of moderate size, the common case in hours and money: the integer and ".0".
   if (std::abs(value) < 1e15 && value == std::trunc(value)) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
-    (void)ec;
-    out.append(buf, end);
-    out += ".0";
-    return;
+    out = std::to_chars(out, out + 24, static_cast<long long>(value)).ptr;
+    put(".0");
+    return out;
   }
   // Shortest round-trip digits in scientific form, e.g. "-1.2345e+03".
   char buf[64];
@@ -36,7 +41,7 @@ void append_f64(std::string& out, double value) {
   (void)ec;
   const char* p = buf;
   if (*p == '-') {
-    out += '-';
+    put_char('-');
     ++p;
   }
   char digits[32];
@@ -46,8 +51,10 @@ void append_f64(std::string& out, double value) {
   int exp10 = 0;
   bool exp_negative = false;
   for (++p; p < end; ++p) {
-    if (*p == '-') exp_negative = true;
-    else if (*p >= '0' && *p <= '9') exp10 = exp10 * 10 + (*p - '0');
+    if (*p == '-')
+      exp_negative = true;
+    else if (*p >= '0' && *p <= '9')
+      exp10 = exp10 * 10 + (*p - '0');
   }
   if (exp_negative) exp10 = -exp10;
   // value = 0.d1d2...dn × 10^kk, with kk the position of the decimal point.
@@ -55,29 +62,32 @@ void append_f64(std::string& out, double value) {
   const std::string_view d(digits, static_cast<std::size_t>(length));
   if (length <= kk && kk <= 16) {
     // Whole number: digits, padding zeros, ".0".
-    out += d;
-    out.append(static_cast<std::size_t>(kk - length), '0');
-    out += ".0";
+    put(d);
+    put_zeros(static_cast<std::size_t>(kk - length));
+    put(".0");
   } else if (0 < kk && kk <= 16) {
-    out += d.substr(0, static_cast<std::size_t>(kk));
-    out += '.';
-    out += d.substr(static_cast<std::size_t>(kk));
+    put(d.substr(0, static_cast<std::size_t>(kk)));
+    put_char('.');
+    put(d.substr(static_cast<std::size_t>(kk)));
   } else if (-5 < kk && kk <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-kk), '0');
-    out += d;
+    put("0.");
+    put_zeros(static_cast<std::size_t>(-kk));
+    put(d);
   } else {
-    out += d[0];
+    put_char(d[0]);
     if (length > 1) {
-      out += '.';
-      out += d.substr(1);
+      put_char('.');
+      put(d.substr(1));
     }
-    out += 'e';
-    char eb[16];
-    auto [ee, eec] = std::to_chars(eb, eb + sizeof eb, kk - 1);
-    (void)eec;
-    out.append(eb, ee);
+    put_char('e');
+    out = std::to_chars(out, out + 8, kk - 1).ptr;
   }
+  return out;
+}
+
+void append_f64(std::string& out, double value) {
+  char buf[kF64Chars];
+  out.append(buf, to_chars_f64(buf, value));
 }
 
 std::string format_f64(double value) {
@@ -99,11 +109,33 @@ std::optional<double> parse_f64(std::string_view text) {
   auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ptr != last) return std::nullopt;
   if (ec == std::errc::result_out_of_range) {
-    // Too large: infinite like strtod; too small: zero.
-    bool neg = *first == '-';
-    auto e = text.find_first_of("eE");
-    bool tiny = e != std::string_view::npos && text.substr(e + 1).starts_with('-');
-    if (tiny) return neg ? -0.0 : 0.0;
+    // Too large: infinite like strtod; too small: zero. Which one it is follows from the place of
+    // the first significant digit and the exponent.
+    const bool neg = *first == '-';
+    std::string_view body(first, static_cast<std::size_t>(last - first));
+    if (neg) body.remove_prefix(1);
+    const auto e = body.find_first_of("eE");
+    const std::string_view mantissa = body.substr(0, e);
+    long long magnitude = 0;  // the power of ten of the first significant digit, plus one
+    const auto point = mantissa.find('.');
+    const std::string_view whole = mantissa.substr(0, point);
+    const auto first_digit = whole.find_first_not_of('0');
+    if (first_digit != std::string_view::npos) {
+      magnitude = static_cast<long long>(whole.size() - first_digit);
+    } else if (point != std::string_view::npos) {
+      const std::string_view frac = mantissa.substr(point + 1);
+      const auto nz = frac.find_first_not_of('0');
+      magnitude = -static_cast<long long>(nz == std::string_view::npos ? frac.size() : nz);
+    }
+    if (e != std::string_view::npos) {
+      long long exp10 = 0;
+      std::string_view digits = body.substr(e + 1);
+      const bool exp_neg = !digits.empty() && digits.front() == '-';
+      if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+      for (char c : digits) exp10 = std::min(exp10 * 10 + (c - '0'), 1'000'000'000'000LL);
+      magnitude += exp_neg ? -exp10 : exp10;
+    }
+    if (magnitude <= 0) return neg ? -0.0 : 0.0;
     return neg ? -HUGE_VAL : HUGE_VAL;
   }
   if (ec != std::errc()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "core/number.hpp"
 #include "core/text.hpp"
 #include "retainer/data_store.hpp"
 
@@ -45,39 +46,6 @@ bool is_decimal_body(std::string_view s) {
     if (exp_digits == 0) return false;
   }
   return i == s.size();
-}
-
-// For a decimal too large or too small for a double: the power of ten of its first significant
-// digit plus one (positive: too large; otherwise too small).
-std::int64_t decimal_exponent(std::string_view body) {
-  std::int64_t position = 0;  // of the first significant digit, relative to the decimal point
-  bool seen_point = false;
-  bool significant = false;
-  std::size_t i = 0;
-  for (; i < body.size() && body[i] != 'e' && body[i] != 'E'; ++i) {
-    if (body[i] == '.') {
-      seen_point = true;
-    } else if (!significant) {
-      if (body[i] != '0') {
-        significant = true;
-        if (!seen_point) ++position;
-      } else if (seen_point) {
-        --position;
-      }
-    } else if (!seen_point) {
-      ++position;
-    }
-  }
-  if (!significant) return 0;
-  std::int64_t exp = 0;
-  bool exp_negative = false;
-  if (i < body.size()) {
-    ++i;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) exp_negative = body[i++] == '-';
-    for (; i < body.size(); ++i)
-      if (exp < (std::int64_t{1} << 40)) exp = exp * 10 + (body[i] - '0');
-  }
-  return position + (exp_negative ? -exp : exp);
 }
 
 double number_or_zero(std::string_view piece) {
@@ -144,13 +112,7 @@ std::optional<double> parse_plain_decimal(std::string_view text) {
   }
   if (ascii_iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
   if (!is_decimal_body(body)) return std::nullopt;
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  (void)ptr;
-  if (ec == std::errc::result_out_of_range) {
-    value = decimal_exponent(body) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return negative ? -value : value;
+  return core::parse_f64(text);
 }
 
 double parse_hours(std::string_view cell) {
