@@ -80,7 +80,12 @@ void BM_Save(benchmark::State& state) {
 // The text alone, without the file: the part of a save that the store's own code costs.
 void BM_Serialize(benchmark::State& state) {
   auto& f = fixture();
-  for (auto _ : state) benchmark::DoNotOptimize(vellamorth::json::to_pretty(f.store.data, f.bytes.size()));
+  std::string text;
+  for (auto _ : state) {
+    vellamorth::json::Writer w(text, vellamorth::json::Writer::Style::Pretty, vellamorth::json::Writer::Overwrite{});
+    vellamorth::json::write(w, f.store.data);
+    benchmark::DoNotOptimize(w.view().data());
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 

@@ -486,23 +486,7 @@ void Writer::escaped(std::string_view s) {
   len_ += static_cast<std::size_t>(w - start);
 }
 
-void Writer::before_value() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (counts_.empty()) return;
-  if (counts_.back()++ > 0) put(',');
-  if (style_ == Style::Pretty) newline_and_indent(counts_.size());
-}
 
-void Writer::newline_and_indent(std::size_t depth) {
-  const std::size_t n = depth * 2;
-  char* w = room(n + 1);
-  *w++ = '\n';
-  for (std::size_t i = 0; i < n; ++i) *w++ = ' ';
-  len_ += n + 1;
-}
 
 void Writer::open(char c) {
   before_value();
@@ -524,18 +508,6 @@ void Writer::key(std::string_view k) {
   after_key_ = true;
 }
 
-void Writer::plain_key(std::string_view k) {
-  before_value();
-  char* const start = room(k.size() + 4);
-  char* w = start;
-  *w++ = '"';
-  for (char c : k) *w++ = c;
-  *w++ = '"';
-  *w++ = ':';
-  if (style_ == Style::Pretty) *w++ = ' ';
-  len_ += static_cast<std::size_t>(w - start);
-  after_key_ = true;
-}
 
 void Writer::string(std::string_view s) {
   before_value();
@@ -560,9 +532,8 @@ void Writer::f64(double d) {
     put(style_ == Style::Pretty ? std::string_view("0.0") : std::string_view("null"));
     return;
   }
-  std::string tmp;
-  core::append_f64(tmp, d);
-  put(tmp);
+  char* w = room(core::kF64Chars);
+  len_ += static_cast<std::size_t>(core::to_chars_f64(w, d) - w);
 }
 
 void Writer::i64(std::int64_t v) {

@@ -131,7 +131,14 @@ class Writer {
  public:
   enum class Style { Pretty, Compact };
   Writer(std::string& out, Style style) : out_(out), len_(out.size()), style_(style) {}
-  ~Writer() { finish(); }
+  // Writes from the start of `out`, using all of its length as room, and leaves `out` at that
+  // length: the text is the first size() bytes (view()). For a buffer kept between writes, so that
+  // nothing is zeroed or moved again.
+  struct Overwrite {};
+  Writer(std::string& out, Style style, Overwrite) : out_(out), len_(0), style_(style), overwrite_(true) {}
+  ~Writer() {
+    if (!overwrite_) finish();
+  }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -151,6 +158,8 @@ class Writer {
   // An already-encoded compact JSON value (for replies that wrap another reply).
   void raw(std::string_view json);
   void finish() { out_.resize(len_); }
+  std::size_t size() const { return len_; }
+  std::string_view view() const { return std::string_view(out_.data(), len_); }
 
   Style style() const { return style_; }
 
@@ -181,9 +190,41 @@ class Writer {
   Style style_;
   std::vector<unsigned> counts_;  // members written so far, per open container
   bool after_key_ = false;
+  bool overwrite_ = false;
 };
 
 
+
+inline void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (counts_.empty()) return;
+  if (counts_.back()++ > 0) put(',');
+  if (style_ == Style::Pretty) newline_and_indent(counts_.size());
+}
+
+inline void Writer::newline_and_indent(std::size_t depth) {
+  const std::size_t n = depth * 2;
+  char* w = room(n + 1);
+  *w++ = '\n';
+  for (std::size_t i = 0; i < n; ++i) *w++ = ' ';
+  len_ += n + 1;
+}
+
+inline void Writer::plain_key(std::string_view k) {
+  before_value();
+  char* const start = room(k.size() + 4);
+  char* w = start;
+  *w++ = '"';
+  for (char c : k) *w++ = c;
+  *w++ = '"';
+  *w++ = ':';
+  if (style_ == Style::Pretty) *w++ = ' ';
+  len_ += static_cast<std::size_t>(w - start);
+  after_key_ = true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Codecs: how each member type starts reading from its first event and how it is written.
@@ -533,12 +574,9 @@ void write(Writer& w, const T& value) {
   Codec<T>::write(w, value);
 }
 
-// `size_hint`: the expected length of the text (for example that of the last write), reserved up
-// front so that a large text is not copied as it grows.
 template <class T>
-std::string to_pretty(const T& value, std::size_t size_hint = 0) {
+std::string to_pretty(const T& value) {
   std::string out;
-  out.reserve(size_hint);
   {
     Writer w(out, Writer::Style::Pretty);
     Codec<T>::write(w, value);

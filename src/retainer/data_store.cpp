@@ -60,9 +60,11 @@ Status DataStore::save() const {
     }
     unreadable_ = false;
   }
-  const std::string text = json::to_pretty(data, last_size_ + last_size_ / 8);
-  last_size_ = text.size();
-  return core::write_file_atomic(path, text, core::json_temp_path(path));
+  // The text is written into a buffer kept from one save to the next, so that a large store does
+  // not take fresh memory from the system every time.
+  json::Writer w(scratch_, json::Writer::Style::Pretty, json::Writer::Overwrite{});
+  json::write(w, data);
+  return core::write_file_atomic(path, w.view(), core::json_temp_path(path));
 }
 
 }  // namespace vellamorth::retainer

@@ -81,7 +81,7 @@ struct DataStore {
 
  private:
   mutable bool unreadable_ = false;
-  mutable std::size_t last_size_ = 0;  // length of the last text written, to size the next one
+  mutable std::string scratch_;  // the buffer each save writes its text into
 };
 
 }  // namespace vellamorth::retainer
