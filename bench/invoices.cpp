@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.hpp"
 #include "heavy_store.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
@@ -18,9 +19,7 @@ struct Fixture {
   fs::path dir;
   DataStore store;
   Fixture() {
-    std::string templ = (fs::temp_directory_path() / "vellamorth-bench-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) std::abort();
-    dir = templ;
+    dir = vellamorth::bench::make_temp_dir();
     ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     store.path = dir / "data" / "vellamorth_data.json";

@@ -1,8 +1,5 @@
 // Loading and saving the heavy store, each beside its raw baseline from the same run: the plain
 // read of the file's bytes, and the plain write + fsync + rename of the same bytes.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/fs.hpp"
+#include "bench_support.hpp"
 #include "heavy_store.hpp"
 #include "retainer/data_store.hpp"
 
@@ -24,9 +22,7 @@ struct Fixture {
   std::string bytes;
   DataStore store;
   Fixture() {
-    std::string templ = (fs::temp_directory_path() / "vellamorth-bench-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) std::abort();
-    dir = templ;
+    dir = vellamorth::bench::make_temp_dir();
     file = dir / "vellamorth_data.json";
     store.path = file;
     store.data = vellamorth::bench::make_heavy_store();
@@ -59,15 +55,7 @@ void BM_Load(benchmark::State& state) {
 
 void BM_RawWriteFsyncRename(benchmark::State& state) {
   auto& f = fixture();
-  const fs::path tmp = f.dir / "raw.json.tmp";
-  const fs::path target = f.dir / "raw.json";
-  for (auto _ : state) {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, f.bytes.data(), f.bytes.size()) != static_cast<ssize_t>(f.bytes.size()) ||
-        ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0)
-      state.SkipWithError("raw write failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+  vellamorth::bench::raw_write_fsync_rename(state, f.dir, f.bytes);
 }
 
 void BM_Save(benchmark::State& state) {

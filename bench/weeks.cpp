@@ -2,9 +2,6 @@
 //   save_week_rows end to end (dispatcher, runtime, argument decoding, store lock, set_week and the
 //   whole data file written) beside the raw write + fsync + rename of the same file's bytes;
 //   burn summaries for one month beside a scan of every stored week that computes the same sums.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "app/app_context.hpp"
 #include "app/dispatcher.hpp"
 #include "core/fs.hpp"
+#include "bench_support.hpp"
 #include "heavy_store.hpp"
 #include "retainer/data_store.hpp"
 #include "retainer/weeks.hpp"
@@ -38,13 +36,7 @@ struct Fixture {
   app::AppContext ctx{runtime, store};
   app::CommandTable table = app::make_command_table();
 
-  static fs::path make_dir() {
-    std::string templ = (fs::temp_directory_path() / "vellamorth-bench-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) std::abort();
-    return templ;
-  }
-
-  Fixture() : dir(make_dir()), file(dir / "vellamorth_data.json") {
+  Fixture() : dir(bench::make_temp_dir()), file(dir / "vellamorth_data.json") {
     DataStore ds;
     ds.path = file;
     ds.data = bench::make_heavy_store();
@@ -89,15 +81,7 @@ Fixture& fixture() {
 
 void BM_RawWriteFsyncRename(benchmark::State& state) {
   auto& f = fixture();
-  const fs::path tmp = f.dir / "raw.json.tmp";
-  const fs::path target = f.dir / "raw.json";
-  for (auto _ : state) {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, f.bytes.data(), f.bytes.size()) != static_cast<ssize_t>(f.bytes.size()) ||
-        ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0)
-      state.SkipWithError("raw write failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+  bench::raw_write_fsync_rename(state, f.dir, f.bytes);
 }
 
 void BM_SaveWeekRowsCommand(benchmark::State& state) {

@@ -1,0 +1,36 @@
+#pragma once
+// Pieces the benchmark programs share: a temporary folder and the raw-write baseline.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <benchmark/benchmark.h>
+
+namespace vellamorth::bench {
+
+// A new empty folder under the system's temporary folder.
+inline std::filesystem::path make_temp_dir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "vellamorth-bench-XXXXXX").string();
+  if (!::mkdtemp(templ.data())) std::abort();
+  return templ;
+}
+
+// The baseline of a save: the same bytes written to a temporary file in `dir`, flushed to disk and
+// renamed over a target, with nothing else around it.
+inline void raw_write_fsync_rename(benchmark::State& state, const std::filesystem::path& dir, std::string_view bytes) {
+  const std::filesystem::path tmp = dir / "raw.json.tmp";
+  const std::filesystem::path target = dir / "raw.json";
+  for (auto _ : state) {
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0)
+      state.SkipWithError("raw write failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+}  // namespace vellamorth::bench
