@@ -157,11 +157,11 @@ Result<std::string> read_file(const fs::path& path) {
   return out;
 }
 
-Status write_file_atomic(const fs::path& target, std::string_view bytes, const fs::path& temp) {
-  if (auto st = create_or_truncate_and_write(temp, bytes, /*sync=*/true); !st) return st;
-  if (::rename(temp.c_str(), target.c_str()) != 0) return last_os_error();
+namespace {
 
-  // Make the rename itself durable.
+// Renames the finished temporary file over the target and makes the rename durable.
+Status rename_into_place(const fs::path& temp, const fs::path& target) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) return last_os_error();
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   Fd dir(open_retry(folder.c_str(), O_RDONLY | O_DIRECTORY));
@@ -173,6 +173,38 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes, const f
     return last_os_error();
   }
   return {};
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& target, std::string_view bytes, const fs::path& temp) {
+  if (auto st = create_or_truncate_and_write(temp, bytes, /*sync=*/true); !st) return st;
+  return rename_into_place(temp, target);
+}
+
+Status write_file_atomic_streamed(const fs::path& target, const fs::path& temp,
+                                  const std::function<Status(const ByteSink&)>& produce) {
+  Fd fd(open_retry(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return last_os_error();
+  Status write_error;  // the first failed write; nothing is written after it
+  off_t written = 0;
+  const ByteSink sink = [&](std::string_view piece) -> Status {
+    if (!write_error) return write_error;
+    if (auto st = write_all(fd.get(), piece); !st) {
+      write_error = st;
+      return st;
+    }
+    // Start writing this piece back now; the final flush then waits only for the rest.
+    (void)::sync_file_range(fd.get(), written, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+    written += static_cast<off_t>(piece.size());
+    return {};
+  };
+  const Status produced = produce(sink);
+  if (!write_error) return write_error;
+  if (!produced) return produced;
+  if (auto st = fsync_retry(fd.get()); !st) return st;
+  if (auto st = close_checked(fd); !st) return st;
+  return rename_into_place(temp, target);
 }
 
 Status write_file_direct(const fs::path& path, std::string_view bytes) {

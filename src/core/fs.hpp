@@ -2,6 +2,7 @@
 // Whole-file reading and writing. Every failure is reported as os_error_text of the failing call.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
                          const std::filesystem::path& temp);
 
 // Creates or truncates `path` and writes `bytes` to it (exported documents).
+// The same as write_file_atomic for a text produced piece by piece: `produce` is called once with
+// a function that appends bytes to the temporary file (it answers the first failure, after which
+// it takes nothing more). Each piece is handed to the kernel at once and its write-back started,
+// so that writing the disk overlaps producing the rest.
+using ByteSink = std::function<Status(std::string_view)>;
+Status write_file_atomic_streamed(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                  const std::function<Status(const ByteSink&)>& produce);
+
 Status write_file_direct(const std::filesystem::path& path, std::string_view bytes);
 
 // The temporary file used while saving `p`: the same folder and name with ".tmp" added, so that

@@ -435,6 +435,13 @@ constexpr auto kNeedsEscape = make_escape_table();
 }  // namespace
 
 void Writer::grow(std::size_t n) {
+  if (sink_) {
+    // Hand over what is written and start the buffer over; it grows only for a piece larger
+    // than the whole buffer.
+    if (len_ > 0) sink_(view());
+    len_ = 0;
+    if (out_.size() >= n) return;
+  }
   // Use the whole capacity first: resizing within it moves nothing.
   std::size_t want = std::max({out_.capacity(), out_.size() * 2, len_ + n + 1024});
   out_.resize(want);

@@ -24,6 +24,7 @@
 // Another type can take part by specialising json::Codec<T> (see the scalar codecs below).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -136,6 +137,13 @@ class Writer {
   // nothing is zeroed or moved again.
   struct Overwrite {};
   Writer(std::string& out, Style style, Overwrite) : out_(out), len_(0), style_(style), overwrite_(true) {}
+  // Streams the text: `buffer` is working space of at least `chunk` bytes; each time it fills,
+  // its text is handed to `sink` and the buffer starts over. finish() hands over the rest.
+  using Sink = std::function<void(std::string_view)>;
+  Writer(std::string& buffer, Style style, Sink sink, std::size_t chunk = std::size_t{1} << 20)
+      : out_(buffer), len_(0), style_(style), sink_(std::move(sink)) {
+    if (out_.size() < chunk) out_.resize(chunk);
+  }
   ~Writer() {
     if (!overwrite_) finish();
   }
@@ -157,7 +165,14 @@ class Writer {
   void u64(std::uint64_t v);
   // An already-encoded compact JSON value (for replies that wrap another reply).
   void raw(std::string_view json);
-  void finish() { out_.resize(len_); }
+  void finish() {
+    if (sink_) {
+      if (len_ > 0) sink_(view());
+      len_ = 0;
+      return;
+    }
+    out_.resize(len_);
+  }
   std::size_t size() const { return len_; }
   std::string_view view() const { return std::string_view(out_.data(), len_); }
 
@@ -191,6 +206,7 @@ class Writer {
   std::vector<unsigned> counts_;  // members written so far, per open container
   bool after_key_ = false;
   bool overwrite_ = false;
+  Sink sink_;
 };
 
 

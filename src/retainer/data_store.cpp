@@ -60,11 +60,18 @@ Status DataStore::save() const {
     }
     unreadable_ = false;
   }
-  // The text is written into a buffer kept from one save to the next, so that a large store does
-  // not take fresh memory from the system every time.
-  json::Writer w(scratch_, json::Writer::Style::Pretty, json::Writer::Overwrite{});
-  json::write(w, data);
-  return core::write_file_atomic(path, w.view(), core::json_temp_path(path));
+  // The text goes to the temporary file piece by piece as it is written, so that the disk is busy
+  // while the rest is still being produced.
+  return core::write_file_atomic_streamed(path, core::json_temp_path(path), [this](const core::ByteSink& sink) {
+    Status written;
+    std::string buffer;
+    json::Writer w(buffer, json::Writer::Style::Pretty, [&](std::string_view piece) {
+      if (written) written = sink(piece);
+    });
+    json::write(w, data);
+    w.finish();
+    return written;
+  });
 }
 
 }  // namespace vellamorth::retainer

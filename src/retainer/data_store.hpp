@@ -81,7 +81,6 @@ struct DataStore {
 
  private:
   mutable bool unreadable_ = false;
-  mutable std::string scratch_;  // the buffer each save writes its text into
 };
 
 }  // namespace vellamorth::retainer

@@ -334,3 +334,31 @@ TEST(JsonWriter, EscapesEveryPositionOfShortAndLongTexts) {
 
 }  // namespace
 }  // namespace vellamorth::retainer
+
+namespace vellamorth::retainer {
+namespace {
+
+TEST(JsonWriter, StreamedPiecesMakeTheSameText) {
+  StoreData s = sample_store();
+  s.weeks["2026-05-25"] = {RowData{"c", "n", "p", std::string(5000, 'x') + "\"", {}}};  // larger than a piece
+  const std::string whole = write_store_data(s);
+  for (std::size_t chunk : {1, 7, 64, 1000, 1 << 20}) {
+    std::string buffer, streamed;
+    std::size_t pieces = 0;
+    json::Writer w(
+        buffer, json::Writer::Style::Pretty,
+        [&](std::string_view piece) {
+          streamed += piece;
+          ++pieces;
+        },
+        chunk);
+    json::write(w, s);
+    w.finish();
+    w.finish();  // a second finish hands over nothing more
+    EXPECT_EQ(streamed, whole) << chunk;
+    EXPECT_GE(pieces, chunk < whole.size() ? 2u : 1u) << chunk;
+  }
+}
+
+}  // namespace
+}  // namespace vellamorth::retainer
