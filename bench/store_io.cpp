@@ -68,12 +68,15 @@ void BM_Save(benchmark::State& state) {
 // The text alone, without the file: the part of a save that the store's own code costs.
 void BM_Serialize(benchmark::State& state) {
   auto& f = fixture();
-  std::string text;
+  std::string buffer;
+  std::size_t total = 0;
   for (auto _ : state) {
-    vellamorth::json::Writer w(text, vellamorth::json::Writer::Style::Pretty, vellamorth::json::Writer::Overwrite{});
+    vellamorth::json::Writer w(buffer, vellamorth::json::Writer::Style::Pretty,
+                               [&total](std::string_view piece) { total += piece.size(); });
     vellamorth::json::write(w, f.store.data);
-    benchmark::DoNotOptimize(w.view().data());
+    w.finish();
   }
+  benchmark::DoNotOptimize(total);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 

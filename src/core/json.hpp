@@ -132,11 +132,6 @@ class Writer {
  public:
   enum class Style { Pretty, Compact };
   Writer(std::string& out, Style style) : out_(out), len_(out.size()), style_(style) {}
-  // Writes from the start of `out`, using all of its length as room, and leaves `out` at that
-  // length: the text is the first size() bytes (view()). For a buffer kept between writes, so that
-  // nothing is zeroed or moved again.
-  struct Overwrite {};
-  Writer(std::string& out, Style style, Overwrite) : out_(out), len_(0), style_(style), overwrite_(true) {}
   // Streams the text: `buffer` is working space of at least `chunk` bytes; each time it fills,
   // its text is handed to `sink` and the buffer starts over. finish() hands over the rest.
   using Sink = std::function<void(std::string_view)>;
@@ -144,9 +139,7 @@ class Writer {
       : out_(buffer), len_(0), style_(style), sink_(std::move(sink)) {
     if (out_.size() < chunk) out_.resize(chunk);
   }
-  ~Writer() {
-    if (!overwrite_) finish();
-  }
+  ~Writer() { finish(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -173,7 +166,6 @@ class Writer {
     }
     out_.resize(len_);
   }
-  std::size_t size() const { return len_; }
   std::string_view view() const { return std::string_view(out_.data(), len_); }
 
   Style style() const { return style_; }
@@ -205,7 +197,6 @@ class Writer {
   Style style_;
   std::vector<unsigned> counts_;  // members written so far, per open container
   bool after_key_ = false;
-  bool overwrite_ = false;
   Sink sink_;
 };
 
