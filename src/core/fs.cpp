@@ -9,6 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
+#include <thread>
+#include <mutex>
+#include <deque>
+#include <condition_variable>
 
 #include "core/os_error.hpp"
 #include "core/timestamp.hpp"
@@ -182,25 +187,96 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes, const f
   return rename_into_place(temp, target);
 }
 
+namespace {
+
+// Writes pieces to a file on a thread of its own, so that producing the next piece and copying
+// the last one into the file run side by side. At most a few pieces wait at a time.
+class PieceWriter {
+ public:
+  explicit PieceWriter(int fd) : fd_(fd), thread_([this] { run(); }) {}
+  ~PieceWriter() { (void)close(); }
+  PieceWriter(const PieceWriter&) = delete;
+  PieceWriter& operator=(const PieceWriter&) = delete;
+
+  // Queues a copy of the piece; answers the first failed write, after which nothing is queued.
+  Status push(std::string_view piece) {
+    std::unique_lock lk(m_);
+    space_.wait(lk, [&] { return queue_.size() < kMaxWaiting || !error_.ok(); });
+    if (!error_.ok()) return error_;
+    std::string copy;
+    if (!spare_.empty()) {
+      copy = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    copy.assign(piece);
+    queue_.push_back(std::move(copy));
+    ready_.notify_one();
+    return {};
+  }
+
+  // Waits until every queued piece is written; returns the first failure.
+  Status close() {
+    {
+      std::lock_guard lk(m_);
+      closing_ = true;
+      ready_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  static constexpr std::size_t kMaxWaiting = 3;
+
+  void run() {
+    off_t written = 0;
+    for (;;) {
+      std::string piece;
+      {
+        std::unique_lock lk(m_);
+        ready_.wait(lk, [&] { return !queue_.empty() || closing_; });
+        if (queue_.empty()) return;
+        piece = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      Status st = error_.ok() ? write_all(fd_, piece) : Status{};
+      if (st.ok()) {
+        // Start writing this piece back now; the final flush then waits only for the rest.
+        (void)::sync_file_range(fd_, written, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+        written += static_cast<off_t>(piece.size());
+      }
+      std::lock_guard lk(m_);
+      if (!st.ok() && error_.ok()) error_ = st;
+      spare_.push_back(std::move(piece));
+      space_.notify_one();
+    }
+  }
+
+  int fd_;
+  std::mutex m_;
+  std::condition_variable ready_;  // a piece is queued, or closing
+  std::condition_variable space_;  // a piece was written
+  std::deque<std::string> queue_;
+  std::vector<std::string> spare_;  // written pieces' buffers, for reuse
+  Status error_;
+  bool closing_ = false;
+  std::thread thread_;  // last: starts once the rest is set up
+};
+
+}  // namespace
+
 Status write_file_atomic_streamed(const fs::path& target, const fs::path& temp,
                                   const std::function<Status(const ByteSink&)>& produce) {
   Fd fd(open_retry(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return last_os_error();
-  Status write_error;  // the first failed write; nothing is written after it
-  off_t written = 0;
-  const ByteSink sink = [&](std::string_view piece) -> Status {
-    if (!write_error) return write_error;
-    if (auto st = write_all(fd.get(), piece); !st) {
-      write_error = st;
-      return st;
-    }
-    // Start writing this piece back now; the final flush then waits only for the rest.
-    (void)::sync_file_range(fd.get(), written, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
-    written += static_cast<off_t>(piece.size());
-    return {};
-  };
-  const Status produced = produce(sink);
-  if (!write_error) return write_error;
+  Status produced;
+  Status written;
+  {
+    PieceWriter writer(fd.get());
+    produced = produce([&writer](std::string_view piece) { return writer.push(piece); });
+    written = writer.close();
+  }
+  if (!written) return written;
   if (!produced) return produced;
   if (auto st = fsync_retry(fd.get()); !st) return st;
   if (auto st = close_checked(fd); !st) return st;

@@ -137,6 +137,52 @@ TEST(Fs, WriteFileAtomicFailureLeavesTheTargetUnchanged) {
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
+TEST(Fs, WriteFileAtomicStreamedWritesEveryPieceInOrder) {
+  TempEnv env;
+  const fs::path target = env.path() / "out.json";
+  std::string expected;
+  auto st = write_file_atomic_streamed(target, env.path() / "out.json.tmp", [&](const ByteSink& sink) -> Status {
+    for (int i = 0; i < 50; ++i) {
+      std::string piece(static_cast<std::size_t>(i * 997 % 4096), static_cast<char>('a' + i % 26));
+      expected += piece;
+      if (auto s = sink(piece); !s) return s;
+    }
+    return {};
+  });
+  ASSERT_TRUE(st) << st.error();
+  EXPECT_EQ(*read_file(target), expected);
+  EXPECT_FALSE(fs::exists(env.path() / "out.json.tmp"));
+}
+
+TEST(Fs, WriteFileAtomicStreamedStopsAtTheFirstFailure) {
+  TempEnv env;
+  const fs::path target = env.path() / "out.json";
+  std::ofstream(target) << "before";
+  // Every write to /dev/full fails with "no space left"; the target must stay as it was.
+  bool producer_saw_it = false;
+  auto st = write_file_atomic_streamed(target, "/dev/full", [&](const ByteSink& sink) -> Status {
+    const std::string piece(1 << 16, 'x');
+    for (int i = 0; i < 10000; ++i) {
+      if (!sink(piece)) {
+        producer_saw_it = true;
+        break;
+      }
+    }
+    return {};
+  });
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error(), "No space left on device (os error 28)");
+  EXPECT_TRUE(producer_saw_it);
+  EXPECT_EQ(*read_file(target), "before");
+
+  // A producer's own failure is the result too, and nothing is renamed.
+  st = write_file_atomic_streamed(target, env.path() / "t.tmp",
+                                  [](const ByteSink&) -> Status { return make_error("stopped"); });
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error(), "stopped");
+  EXPECT_EQ(*read_file(target), "before");
+}
+
 TEST(Fs, WriteFileDirect) {
   test::TempEnv env;
   const fs::path p = env.download_dir() / "vellamorth-2026-05-01-2026-05-31.csv";
