@@ -559,9 +559,4 @@ void Writer::u64(std::uint64_t v) {
   put(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
-void Writer::raw(std::string_view json) {
-  before_value();
-  put(json);
-}
-
 }  // namespace vellamorth::json

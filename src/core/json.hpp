@@ -156,8 +156,6 @@ class Writer {
   void f64(double d);
   void i64(std::int64_t v);
   void u64(std::uint64_t v);
-  // An already-encoded compact JSON value (for replies that wrap another reply).
-  void raw(std::string_view json);
   void finish() {
     if (sink_) {
       if (len_ > 0) sink_(view());

@@ -2,7 +2,6 @@
 #include "retainer/weeks.hpp"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
