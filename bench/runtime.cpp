@@ -94,12 +94,12 @@ struct Bench {
   int sent = 0;
 
   explicit Bench(std::size_t workers) : runtime(workers) {
-    register_async(table, "open_export_file", LockShape::None, [](AppContext&, const Invocation& inv) -> Next {
+    register_command(table, "open_export_file", [](AppContext&, const Invocation& inv) -> Next {
       auto path = arg<std::string>(inv, "path");
       if (!path) return Next::error(path.error());
       return Next::reply(Reply::null());
     });
-    register_async(table, "get_week_rows", LockShape::Whole, [](AppContext&, const Invocation& inv) -> Next {
+    register_command(table, "get_week_rows", [](AppContext&, const Invocation& inv) -> Next {
       auto week = arg<std::string>(inv, "weekStart");
       if (!week) return Next::error(week.error());
       return Next::locked([](vellamorth::retainer::DataStore& ds) { benchmark::DoNotOptimize(ds.data); });

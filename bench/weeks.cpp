@@ -9,8 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/app_context.hpp"
-#include "app/dispatcher.hpp"
+#include "app/program.hpp"
+#include "app/runtime.hpp"
+#include "app/store_state.hpp"
 #include "core/fs.hpp"
 #include "bench_support.hpp"
 #include "heavy_store.hpp"
@@ -31,10 +32,7 @@ struct Fixture {
   fs::path file;
   std::string bytes;
   nlohmann::json week_rows;  // the rows of kWeek as the page sends them
-  app::Runtime runtime{2};
-  app::StoreState store;
-  app::AppContext ctx{runtime, store};
-  app::CommandTable table = app::make_command_table();
+  app::Program program{DataStore{}, 2};
 
   Fixture() : dir(bench::make_temp_dir()), file(dir / "vellamorth_data.json") {
     DataStore ds;
@@ -47,10 +45,10 @@ struct Fixture {
     for (const auto& [k, v] : ds.data.weeks) rows += v.size();
     std::fprintf(stderr, "heavy store: %zu clients, %zu weeks, %zu rows, %zu bytes; week %s has %zu rows\n",
                  ds.data.clients.size(), ds.data.weeks.size(), rows, bytes.size(), kWeek, week_rows.size());
-    store.lock(runtime, [&ds](app::StoreState::Guard g) { *g = std::move(ds); });
+    program.store().lock(program.runtime(), [&ds](app::StoreState::Guard g) { *g = std::move(ds); });
   }
   ~Fixture() {
-    runtime.shutdown();
+    program.shutdown();
     fs::remove_all(dir);
   }
 
@@ -62,14 +60,14 @@ struct Fixture {
     inv.name = std::move(name);
     inv.args = std::move(args);
     inv.reply = [&done](app::Reply r) { done.set_value(std::move(r)); };
-    app::dispatch_or_not_found(table, ctx, std::move(inv));
+    program.dispatch_or_not_found(std::move(inv));
     return f.get();
   }
 
   // The store, read while no command runs.
   const DataStore& data_store() {
     const DataStore* p = nullptr;
-    store.lock(runtime, [&p](app::StoreState::Guard g) { p = &*g; });
+    program.store().lock(program.runtime(), [&p](app::StoreState::Guard g) { p = &*g; });
     return *p;
   }
 };

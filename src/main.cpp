@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/program.hpp"
 #include "shell/startup.hpp"
 
 int main() {
@@ -10,5 +11,7 @@ int main() {
     std::perror("setenv WEBKIT_DISABLE_DMABUF_RENDERER");
     std::abort();
   }
-  return vellamorth::shell::run_program();
+  // The store is loaded before any part of the shell exists.
+  vellamorth::app::Program program;
+  return vellamorth::shell::run_program(program);
 }

@@ -18,11 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_context.hpp"
-#include "app/dispatcher.hpp"
-#include "app/runtime.hpp"
-#include "app/store_state.hpp"
-#include "retainer/data_store.hpp"
+#include "app/program.hpp"
 
 namespace {
 
@@ -121,10 +117,7 @@ int main(int argc, char** argv) {
   }
 
   namespace app = vellamorth::app;
-  app::StoreState store(vellamorth::retainer::DataStore::load());
-  app::Runtime runtime;
-  app::AppContext ctx{runtime, store};
-  const app::CommandTable table = app::make_command_table();
+  app::Program program;
 
   Output out;
   Pending pending;
@@ -147,11 +140,11 @@ int main(int argc, char** argv) {
       out.write(id, r);
       pending.done();
     };
-    app::dispatch_or_not_found(table, ctx, std::move(inv));
+    program.dispatch_or_not_found(std::move(inv));
     if (!parallel) pending.wait_all();
   }
 
   pending.wait_all();
-  runtime.shutdown();
+  program.shutdown();
   return 0;
 }

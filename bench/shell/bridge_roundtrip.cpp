@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/program.hpp"
 #include "shell/startup.hpp"
 
 namespace {
@@ -70,7 +71,8 @@ int main() {
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
   const double start_ms = process_start_epoch_ms();
   int status = 1;
-  const int run = vellamorth::shell::run_program([&](vellamorth::shell::AppHandle& app) {
+  vellamorth::app::Program program;
+  const int run = vellamorth::shell::run_program(program, [&](vellamorth::shell::AppHandle& app) {
     auto w = app.get_webview_window("main");
     if (!w) return app.exit(1);
     w->evaluate(kBody, [&, app](vellamorth::Result<std::string> r) mutable {

@@ -12,18 +12,18 @@ namespace vellamorth::app {
 using retainer::DataStore;
 
 void register_invoice_commands(CommandTable& table) {
-  register_async(table, "get_monthly_invoices", LockShape::Whole, [](AppContext&, const Invocation& inv) -> Next {
+  register_command(table, "get_monthly_invoices", [](AppContext&, const Invocation& inv) -> Next {
     auto reference = arg<std::string>(inv, "reference");
     if (!reference) return Next::error(reference.error());
     return Next::locked(
         [reference = std::move(*reference)](DataStore& ds) { return ds.sync_monthly_invoices(reference); });
   });
 
-  register_async(table, "get_invoice_months", LockShape::Whole, [](AppContext&, const Invocation&) -> Next {
+  register_command(table, "get_invoice_months", [](AppContext&, const Invocation&) -> Next {
     return Next::locked([](DataStore& ds) { return ds.invoice_months(); });
   });
 
-  register_async(table, "update_invoice_status", LockShape::Whole, [](AppContext&, const Invocation& inv) -> Next {
+  register_command(table, "update_invoice_status", [](AppContext&, const Invocation& inv) -> Next {
     auto a = args<std::string, std::string, std::string, std::optional<double>, std::optional<bool>,
                   std::optional<std::string>>(inv, {"clientId", "month", "status", "amountPaid", "locked", "sentAt"});
     if (!a) return Next::error(a.error());
@@ -33,7 +33,7 @@ void register_invoice_commands(CommandTable& table) {
     });
   });
 
-  register_async(table, "reassign_invoice_number", LockShape::Whole, [](AppContext&, const Invocation& inv) -> Next {
+  register_command(table, "reassign_invoice_number", [](AppContext&, const Invocation& inv) -> Next {
     auto a = args<std::string, std::string>(inv, {"clientId", "month"});
     if (!a) return Next::error(a.error());
     return Next::locked([a = std::move(*a)](DataStore& ds) {

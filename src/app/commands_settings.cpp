@@ -6,11 +6,11 @@ namespace vellamorth::app {
 
 void register_settings_commands(CommandTable& table) {
   // Takes no arguments and ignores any that come.
-  register_main(table, "get_config", [](AppContext&, const Invocation&) -> Reply {
+  register_command(table, "get_config", [](AppContext&, const Invocation&) -> Reply {
     return reply_of(retainer::get_config());
   });
 
-  register_main(table, "save_ui_prefs", [](AppContext&, const Invocation& inv) -> Reply {
+  register_command(table, "save_ui_prefs", [](AppContext&, const Invocation& inv) -> Reply {
     auto a = args<bool, bool, bool, bool, std::string, bool>(
         inv, {"compactView", "notesWrap", "burnCompact", "clientTabs", "activeClientId", "autoSave"});
     if (!a) return Reply::error(a.error());
@@ -19,7 +19,7 @@ void register_settings_commands(CommandTable& table) {
         retainer::save_ui_prefs(compact_view, notes_wrap, burn_compact, client_tabs, active_client_id, auto_save));
   });
 
-  register_main(table, "set_onboarding_completed", [](AppContext&, const Invocation&) -> Reply {
+  register_command(table, "set_onboarding_completed", [](AppContext&, const Invocation&) -> Reply {
     return reply_of(retainer::set_onboarding_completed());
   });
 }

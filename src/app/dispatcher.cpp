@@ -8,60 +8,11 @@
 
 namespace vellamorth::app {
 
-const std::array<CommandInfo, 29> kCommandIndex = {{
-    {"get_config", Runs::MainThread, LockShape::None},
-    {"save_ui_prefs", Runs::MainThread, LockShape::None},
-    {"set_onboarding_completed", Runs::MainThread, LockShape::None},
-    {"get_changelog", Runs::MainThread, LockShape::None},
-    {"check_install_prompt", Runs::MainThread, LockShape::None},
-    {"install_app", Runs::MainThread, LockShape::None},
-    {"skip_install_prompt", Runs::MainThread, LockShape::None},
-    {"dock_pin_available", Runs::MainThread, LockShape::None},
-    {"pin_to_dock", Runs::MainThread, LockShape::None},
-    {"validate_branding_image", Runs::MainThread, LockShape::None},
-    {"get_clients", Runs::Async, LockShape::Whole},
-    {"save_client", Runs::Async, LockShape::Whole},
-    {"delete_client", Runs::Async, LockShape::Whole},
-    {"get_week_rows", Runs::Async, LockShape::Whole},
-    {"save_week_rows", Runs::Async, LockShape::Whole},
-    {"copy_last_week", Runs::Async, LockShape::Whole},
-    {"get_burn_summaries", Runs::Async, LockShape::Whole},
-    {"get_monthly_invoices", Runs::Async, LockShape::Whole},
-    {"get_invoice_months", Runs::Async, LockShape::Whole},
-    {"update_invoice_status", Runs::Async, LockShape::Whole},
-    {"reassign_invoice_number", Runs::Async, LockShape::Whole},
-    {"export_period_csv", Runs::Async, LockShape::Whole},
-    {"export_invoice_html", Runs::Async, LockShape::Whole},
-    {"export_invoice_pdf", Runs::Async, LockShape::Whole},
-    {"open_export_file", Runs::Async, LockShape::None},
-    {"export_data_backup", Runs::Async, LockShape::Whole},
-    {"restore_data_backup", Runs::Async, LockShape::Whole},
-    {"check_for_update", Runs::Async, LockShape::None},
-    {"save_config", Runs::Async, LockShape::Inner},
-}};
-
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view detail) {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, detail);
+const nlohmann::json* find_arg(const nlohmann::json& payload, std::string_view key) {
+  if (!payload.is_object()) return nullptr;
+  auto it = payload.find(std::string(key));
+  return it == payload.end() ? nullptr : &*it;
 }
-
-std::string missing_key_detail(std::string_view command, std::string_view key) {
-  return fmt::format("command {} missing required key {}", command, key);
-}
-
-std::string bytes_payload_detail(std::string_view command, std::string_view key) {
-  return fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", command, key);
-}
-
-std::string command_not_found(std::string_view name) { return fmt::format("Command {} not found", name); }
-
-namespace detail {
-const nlohmann::json* find_arg(const Invocation& inv, std::string_view key) {
-  const auto* payload = std::get_if<nlohmann::json>(&inv.args);
-  if (payload == nullptr || !payload->is_object()) return nullptr;
-  auto it = payload->find(std::string(key));
-  return it == payload->end() ? nullptr : &*it;
-}
-}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // The table
@@ -89,18 +40,14 @@ CommandTable::Entry& CommandTable::slot(std::string_view name, Runs runs) {
   throw std::logic_error(fmt::format("command {} is not a command of the page", name));
 }
 
-void register_main(CommandTable& table, std::string_view name, MainHandler handler) {
+void register_command(CommandTable& table, std::string_view name, MainHandler handler) {
   if (!handler) throw std::logic_error(fmt::format("command {} is registered without a handler", name));
   table.slot(name, Runs::MainThread).main = std::move(handler);
 }
 
-void register_async(CommandTable& table, std::string_view name, LockShape lock, AsyncHandler handler) {
+void register_command(CommandTable& table, std::string_view name, AsyncHandler handler) {
   if (!handler) throw std::logic_error(fmt::format("command {} is registered without a handler", name));
-  CommandTable::Entry& e = table.slot(name, Runs::Async);
-  if (e.info->lock != lock) {
-    throw std::logic_error(fmt::format("command {} is registered with the wrong use of the store lock", name));
-  }
-  e.async = std::move(handler);
+  table.slot(name, Runs::Async).async = std::move(handler);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,37 +109,50 @@ void run_async(AppContext& ctx, const AsyncHandler& handler, LockShape lock, Inv
 
 }  // namespace
 
-bool dispatch_command(const CommandTable& table, AppContext& ctx, Invocation&& inv) {
-  const CommandTable::Entry* entry = table.find(inv.name);
-  if (entry == nullptr) return false;
+namespace {
 
-  if (entry->info->runs == Runs::MainThread) {
+// Runs the call of a registered command; it replies exactly once, now or from its task.
+void dispatch_entry(const CommandTable::Entry& entry, AppContext& ctx, Invocation&& inv) {
+  if (entry.info->runs == Runs::MainThread) {
     ReplyFn reply = std::move(inv.reply);
     inv.reply = nullptr;
     Reply r;
     try {
-      r = entry->main(ctx, inv);
+      r = entry.main(ctx, inv);
     } catch (...) {
       r = Reply::error(exception_text(std::current_exception()));
     }
     reply(std::move(r));
-    return true;
+    return;
   }
 
   // The task owns the call; should the runtime refuse it, the call is still ours to answer.
   auto call = std::make_shared<Invocation>(std::move(inv));
-  AsyncHandler handler = entry->async;
-  const LockShape lock = entry->info->lock;
+  AsyncHandler handler = entry.async;
+  const LockShape lock = entry.info->lock;
   const bool spawned = ctx.runtime.spawn([&ctx, call, handler = std::move(handler), lock] {
     run_async(ctx, handler, lock, std::move(*call));
   });
   if (!spawned) call->reply(Reply::error(std::string(kShuttingDown)));
+}
+
+}  // namespace
+
+bool dispatch_command(const CommandTable& table, AppContext& ctx, Invocation&& inv) {
+  const CommandTable::Entry* entry = table.find(inv.name);
+  if (entry == nullptr) return false;
+  dispatch_entry(*entry, ctx, std::move(inv));
   return true;
 }
 
 void dispatch_or_not_found(const CommandTable& table, AppContext& ctx, Invocation&& inv) {
-  if (dispatch_command(table, ctx, std::move(inv))) return;
-  inv.reply(Reply::error(command_not_found(inv.name)));
+  // Decided before the call is handed on: once handed on, it belongs to the command.
+  const CommandTable::Entry* entry = table.find(inv.name);
+  if (entry == nullptr) {
+    inv.reply(Reply::error(command_not_found(inv.name)));
+    return;
+  }
+  dispatch_entry(*entry, ctx, std::move(inv));
 }
 
 }  // namespace vellamorth::app

@@ -1,23 +1,24 @@
 #pragma once
 // The command table and `dispatch_command`.
 //
-// Every command of the page is listed in `kCommandIndex` with where it runs; a name counts as a
-// command only once its operation is registered:
+// Every command of the page is listed in the command index (command_index.hpp) with where it
+// runs and how it uses the store lock; a name counts as a command only once its handler is
+// registered, and the kind of handler must fit the index:
 //
-//   register_main(table, "get_config", [](AppContext&, const Invocation& inv) -> Reply {...});
-//   register_async(table, "get_week_rows", LockShape::Whole,
-//                  [](AppContext&, const Invocation& inv) -> Next {
-//                    auto week = arg<std::string>(inv, "weekStart");
-//                    if (!week) return Next::error(week.error());
-//                    return Next::locked([week = *week](retainer::DataStore& ds) { return ...; });
-//                  });
+//   register_command(table, "get_config", [](AppContext&, const Invocation& inv) -> Reply {...});
+//   register_command(table, "get_week_rows", [](AppContext&, const Invocation& inv) -> Next {
+//     auto week = arg<std::string>(inv, "weekStart");
+//     if (!week) return Next::error(week.error());
+//     return Next::locked([week = *week](retainer::DataStore& ds) { return ...; });
+//   });
 //
-// A main-thread handler decodes its arguments, runs its operation and returns the reply. An async
-// handler runs on a worker without the store lock: it decodes its arguments and either finishes
-// (`Next::reply`, `Next::error`, `Next::result`) or returns the step to run under the store lock
-// (`Next::locked`). That step owns what it needs (capture by value): it runs once the lock is
-// granted, the lock is released as soon as it returns (or throws), and only then is its result
-// encoded and sent. Handlers never call `Invocation::reply` themselves.
+// A main-thread handler (returning Reply) decodes its arguments, runs its operation and returns
+// the reply. An async handler (returning Next) runs on a worker without the store lock: it
+// decodes its arguments and either finishes (`Next::reply`, `Next::error`, `Next::result`) or
+// returns the step to run under the store lock (`Next::locked`). That step owns what it needs
+// (capture by value): it runs once the lock is granted, the lock is released as soon as it
+// returns (or throws), and only then is its result encoded and sent. Handlers never call
+// `Invocation::reply` themselves.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -29,80 +30,15 @@
 #include <utility>
 
 #include "app/app_context.hpp"
+#include "app/args.hpp"
+#include "app/command_index.hpp"
+#include "app/error_texts.hpp"
 #include "app/invocation.hpp"
 #include "app/unique_function.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
 
 namespace vellamorth::app {
-
-// ---------------------------------------------------------------------------------------------
-// Error texts
-
-// "invalid args `{key}` for command `{command}`: {detail}"
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view detail);
-// The detail of a required key that is not there.
-std::string missing_key_detail(std::string_view command, std::string_view key);
-// The detail of a call whose payload is raw bytes.
-std::string bytes_payload_detail(std::string_view command, std::string_view key);
-// The reply to a name that matches no command: "Command {} not found".
-std::string command_not_found(std::string_view name);
-
-// ---------------------------------------------------------------------------------------------
-// Arguments
-
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-
-namespace detail {
-// The value under `key`, or none when the key is absent or the payload is not a JSON object.
-const nlohmann::json* find_arg(const Invocation& inv, std::string_view key);
-}  // namespace detail
-
-// One argument, read with the JSON value reader. A std::optional<T> is none when the key is
-// absent or null; any other type is required. Errors carry the full argument error text.
-template <class T>
-Result<T> arg(const Invocation& inv, std::string_view key) {
-  if (inv.has_bytes_payload()) return make_error(invalid_args(key, inv.name, bytes_payload_detail(inv.name, key)));
-  const nlohmann::json* value = detail::find_arg(inv, key);
-  if (value == nullptr) {
-    if constexpr (is_optional<T>::value) {
-      return T{};
-    } else {
-      return make_error(invalid_args(key, inv.name, missing_key_detail(inv.name, key)));
-    }
-  }
-  Result<T> r = json::from_value<T>(*value);
-  if (!r) return make_error(invalid_args(key, inv.name, r.error()));
-  return r;
-}
-
-// Several arguments, decoded in the order given; the first that fails is the error and the ones
-// after it are not looked at.
-//   auto a = args<std::string, std::optional<std::string>>(inv, {"clientId", "month"});
-template <class... A>
-Result<std::tuple<A...>> args(const Invocation& inv, const std::array<std::string_view, sizeof...(A)>& keys) {
-  std::optional<Error> failed;
-  std::tuple<std::optional<A>...> parts;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (
-        [&] {
-          if (failed) return;
-          using T = std::tuple_element_t<I, std::tuple<A...>>;
-          Result<T> r = arg<T>(inv, keys[I]);
-          if (r) {
-            std::get<I>(parts).emplace(std::move(*r));
-          } else {
-            failed = make_error(r.error());
-          }
-        }(),
-        ...);
-  }(std::index_sequence_for<A...>{});
-  if (failed) return std::move(*failed);
-  return std::apply([](auto&&... p) { return std::tuple<A...>(std::move(*p)...); }, std::move(parts));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Replies
@@ -173,21 +109,6 @@ using AsyncHandler = std::function<Next(AppContext&, const Invocation&)>;
 // ---------------------------------------------------------------------------------------------
 // The table
 
-enum class Runs { MainThread, Async };
-
-// How an async command uses the store lock: not at all, around its whole operation, or only
-// around one inner step of its own body.
-enum class LockShape { None, Whole, Inner };
-
-struct CommandInfo {
-  std::string_view name;
-  Runs runs;
-  LockShape lock;  // None for the main-thread commands, which never take it
-};
-
-// The page's commands. A name listed here matches nothing until its operation is registered.
-extern const std::array<CommandInfo, 29> kCommandIndex;
-
 class CommandTable {
  public:
   struct Entry {
@@ -203,17 +124,17 @@ class CommandTable {
   const Entry* find(std::string_view name) const;
 
  private:
-  friend void register_main(CommandTable&, std::string_view, MainHandler);
-  friend void register_async(CommandTable&, std::string_view, LockShape, AsyncHandler);
+  friend void register_command(CommandTable&, std::string_view, MainHandler);
+  friend void register_command(CommandTable&, std::string_view, AsyncHandler);
   Entry& slot(std::string_view name, Runs runs);
 
   std::array<Entry, kCommandIndex.size()> entries_;
 };
 
 // Registration throws std::logic_error for a name that is not in the index, a second
-// registration, or a kind or lock shape that differs from the index.
-void register_main(CommandTable& table, std::string_view name, MainHandler handler);
-void register_async(CommandTable& table, std::string_view name, LockShape lock, AsyncHandler handler);
+// registration, no handler, or a main-thread handler for an async command (and the reverse).
+void register_command(CommandTable& table, std::string_view name, MainHandler handler);
+void register_command(CommandTable& table, std::string_view name, AsyncHandler handler);
 
 // The program's table with every command whose operation exists (main and vellamorth-invoke).
 CommandTable make_command_table();
@@ -230,7 +151,8 @@ inline constexpr std::string_view kShuttingDown = "the program is shutting down"
 // `command_not_found`). Call on the thread that runs main-thread commands.
 bool dispatch_command(const CommandTable& table, AppContext& ctx, Invocation&& inv);
 
-// `dispatch_command`, answering an unknown name with `command_not_found`.
+// Handles one invocation and answers a name that matches no registered command with
+// `command_not_found`: always exactly one reply.
 void dispatch_or_not_found(const CommandTable& table, AppContext& ctx, Invocation&& inv);
 
 }  // namespace vellamorth::app

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "app/program.hpp"
 #include "app/written_files.hpp"
-#include "retainer/data_store.hpp"
 
 namespace vellamorth::shell {
 
@@ -71,7 +71,7 @@ bool url_in_open_scope(std::string_view url) {
   return false;
 }
 
-fs::path local_data_folder() { return retainer::data_dir(); }
+fs::path local_data_folder() { return app::data_folder(); }
 fs::path webview_data_folder() { return xdg_dir("XDG_DATA_HOME", ".local/share") / "vellamorth-webview"; }
 fs::path webview_cache_folder() { return xdg_dir("XDG_CACHE_HOME", ".cache") / "vellamorth-webview"; }
 

@@ -8,11 +8,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/app_context.hpp"
-#include "app/dispatcher.hpp"
-#include "app/runtime.hpp"
-#include "app/store_state.hpp"
-#include "retainer/data_store.hpp"
+#include "app/program.hpp"
 
 namespace vellamorth::shell {
 
@@ -71,24 +67,18 @@ Context generate_context_on_thread() {
 
 }  // namespace
 
-int run_program(PageHook page_loaded) {
-  // The store is loaded before any part of the shell exists.
-  app::StoreState store(retainer::DataStore::load());
-  app::Runtime runtime;
-  app::AppContext ctx{runtime, store};
-  const app::CommandTable table = app::make_command_table();
-
+int run_program(app::Program& program, PageHook page_loaded) {
   Builder builder;
   builder.plugin_single_instance(focus_main_window)
       .plugin_dialog()
       .plugin_opener()
       .setup(set_main_window_icon)
-      .invoke_handler([&](app::Invocation&& inv) { return app::dispatch_command(table, ctx, std::move(inv)); });
+      .invoke_handler([&program](app::Invocation&& inv) { return program.dispatch(std::move(inv)); });
   if (page_loaded) builder.on_page_loaded(std::move(page_loaded));
   Context context = generate_context_on_thread();
   const int status = builder.run(std::move(context));
   // The window is closed: the runtime's orderly end lets running tasks finish.
-  runtime.shutdown();
+  program.shutdown();
   return status;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// The start-up of the program: the store, the runtime and the command table, the shell with its
-// services, the setup hook and the dispatcher, and the event loop.
+// The start-up of the window: the shell with its services, the setup hook and the program's
+// dispatcher, and the event loop.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/shell.hpp"
+
+namespace vellamorth::app {
+class Program;
+}
 
 namespace vellamorth::shell {
 
@@ -16,9 +20,9 @@ Status set_main_window_icon(AppHandle& app);
 // arguments and working directory are not used.
 void focus_main_window(AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
 
-// Runs the program until its window closes and returns the exit status. `page_loaded` is for
-// the program's own end-to-end tests and benchmarks, which drive the real page; the program
-// itself passes none.
-int run_program(PageHook page_loaded = {});
+// Runs `program` in window "main" until the window closes, then ends the program's runtime, and
+// returns the exit status. `page_loaded` is for the program's own end-to-end tests and
+// benchmarks, which drive the real page; the program itself passes none.
+int run_program(app::Program& program, PageHook page_loaded = {});
 
 }  // namespace vellamorth::shell

@@ -35,15 +35,15 @@ std::vector<std::filesystem::path> files_under(const std::filesystem::path& root
 class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest() : store(make_store()), ctx{runtime, store} {
-    register_main(table, "set_onboarding_completed", [this](AppContext&, const Invocation& inv) -> Reply {
+    register_command(table, "set_onboarding_completed", [this](AppContext&, const Invocation& inv) -> Reply {
       auto completed = arg<bool>(inv, "completed");
       if (!completed) return Reply::error(completed.error());
       ++operations;
       return Reply::null();
     });
-    register_main(table, "get_config", [](AppContext&, const Invocation&) { return Reply::value("{\"a\":1}"); });
+    register_command(table, "get_config", [](AppContext&, const Invocation&) { return Reply::value("{\"a\":1}"); });
 
-    register_async(table, "get_week_rows", LockShape::Whole, [this](AppContext&, const Invocation& inv) -> Next {
+    register_command(table, "get_week_rows", [this](AppContext&, const Invocation& inv) -> Next {
       auto week = arg<std::string>(inv, "weekStart");
       if (!week) return Next::error(week.error());
       return Next::locked([this, week = *week](retainer::DataStore& ds) -> Result<std::vector<std::string>> {
@@ -53,7 +53,7 @@ class DispatchTest : public ::testing::Test {
         return std::vector<std::string>{week, "seen"};
       });
     });
-    register_async(table, "update_invoice_status", LockShape::Whole, [this](AppContext&, const Invocation& inv) -> Next {
+    register_command(table, "update_invoice_status", [this](AppContext&, const Invocation& inv) -> Next {
       auto a = args<std::string, std::string, std::optional<std::string>, std::optional<bool>, std::optional<double>>(
           inv, {"clientId", "month", "note", "flag", "amount"});
       if (!a) return Next::error(a.error());
@@ -66,18 +66,18 @@ class DispatchTest : public ::testing::Test {
         return ds.save();
       });
     });
-    register_async(table, "reassign_invoice_number", LockShape::Whole, [this](AppContext&, const Invocation&) -> Next {
+    register_command(table, "reassign_invoice_number", [this](AppContext&, const Invocation&) -> Next {
       return Next::locked([this](retainer::DataStore&) -> Status {
         record("fails");
         throw std::runtime_error("disk on fire");
       });
     });
-    register_async(table, "open_export_file", LockShape::None, [](AppContext&, const Invocation& inv) -> Next {
+    register_command(table, "open_export_file", [](AppContext&, const Invocation& inv) -> Next {
       auto path = arg<std::string>(inv, "path");
       if (!path) return Next::error(path.error());
       return Next::result(Result<std::string>(*path));
     });
-    register_async(table, "save_config", LockShape::Inner, [this](AppContext&, const Invocation& inv) -> Next {
+    register_command(table, "save_config", [this](AppContext&, const Invocation& inv) -> Next {
       auto migrate = arg<bool>(inv, "migrate");
       if (!migrate) return Next::error(migrate.error());
       if (!*migrate) return Next::reply(Reply::null());
@@ -227,7 +227,7 @@ TEST_F(DispatchTest, OptionalArgumentsAbsentOrNullAreNoneAndUnnamedKeysAreIgnore
 }
 
 TEST_F(DispatchTest, UnknownNamesAndNearMissesAreNotFound) {
-  register_async(table, "get_clients", LockShape::Whole, [](AppContext&, const Invocation&) { return Next::error("x"); });
+  register_command(table, "get_clients", [](AppContext&, const Invocation&) { return Next::error("x"); });
   for (const std::string& name : std::vector<std::string>{"Get_config", "get_config ", " get_config", "GET_CLIENTS", "", "x", "plugin:dialog|open",
                            "get_monthly_invoices" /* listed but not registered */, std::string("get_config\0", 11)}) {
     SCOPED_TRACE(name);
@@ -244,6 +244,26 @@ TEST_F(DispatchTest, UnknownNamesAndNearMissesAreNotFound) {
     EXPECT_EQ(got[0].reply.body, "Command " + name + " not found");
     EXPECT_FALSE(got[0].reply.ok);
   }
+}
+
+// A call handed on to its command is answered by the command alone, also when the command
+// refuses it at once; only an unknown name gets the not-found text.
+TEST_F(DispatchTest, DispatchOrNotFoundAnswersEachCallOnce) {
+  dispatch_or_not_found(table, ctx, transport.call("get_config", json::object()));
+  dispatch_or_not_found(table, ctx, transport.call("set_onboarding_completed", json::object(), "bad args"));
+  dispatch_or_not_found(table, ctx, transport.call("get_week_rows", json{{"weekStart", "2024-01-01"}}));
+  ASSERT_TRUE(transport.wait_for(3));
+  runtime.shutdown();
+  dispatch_or_not_found(table, ctx, transport.call("get_week_rows", json{{"weekStart", "2024-01-02"}}, "refused"));
+  dispatch_or_not_found(table, ctx, transport.call("nope", json::object()));
+  ASSERT_EQ(transport.count(), 5u);
+  EXPECT_EQ(transport.reply_for("get_config")->body, "{\"a\":1}");
+  EXPECT_EQ(transport.reply_for("bad args")->body,
+            "invalid args `completed` for command `set_onboarding_completed`: "
+            "command set_onboarding_completed missing required key completed");
+  EXPECT_EQ(transport.reply_for("get_week_rows")->body, "[\"2024-01-01\",\"seen\"]");
+  EXPECT_EQ(transport.reply_for("refused")->body, kShuttingDown);
+  EXPECT_EQ(transport.reply_for("nope")->body, "Command nope not found");
 }
 
 TEST_F(DispatchTest, MainThreadCommandsAnswerAtOnceWhileTheStoreIsLocked) {
@@ -288,6 +308,10 @@ TEST_F(DispatchTest, AfterShutdownAsyncCommandsAreRefusedWithAReply) {
 }
 
 TEST(CommandTable, IndexHoldsTheTwentyNineCommandsAndRegistrationFollowsIt) {
+  EXPECT_EQ(kCommandIndex.size(), 29u);
+  ASSERT_NE(find_command_info("save_config"), nullptr);
+  EXPECT_EQ(find_command_info("save_config")->lock, LockShape::Inner);
+  EXPECT_EQ(find_command_info("Save_config"), nullptr);
   int main_thread = 0;
   int whole = 0;
   for (const auto& c : kCommandIndex) {
@@ -300,14 +324,12 @@ TEST(CommandTable, IndexHoldsTheTwentyNineCommandsAndRegistrationFollowsIt) {
   CommandTable t;
   auto main_h = [](AppContext&, const Invocation&) { return Reply::null(); };
   auto async_h = [](AppContext&, const Invocation&) { return Next::reply(Reply::null()); };
-  EXPECT_THROW(register_main(t, "no_such_command", main_h), std::logic_error);
-  EXPECT_THROW(register_main(t, "get_clients", main_h), std::logic_error);  // runs async
-  EXPECT_THROW(register_async(t, "get_config", LockShape::None, async_h), std::logic_error);
-  EXPECT_THROW(register_async(t, "get_clients", LockShape::None, async_h), std::logic_error);
-  EXPECT_THROW(register_async(t, "check_for_update", LockShape::Whole, async_h), std::logic_error);
-  EXPECT_THROW(register_async(t, "get_clients", LockShape::Whole, nullptr), std::logic_error);
-  register_async(t, "get_clients", LockShape::Whole, async_h);
-  EXPECT_THROW(register_async(t, "get_clients", LockShape::Whole, async_h), std::logic_error);
+  EXPECT_THROW(register_command(t, "no_such_command", main_h), std::logic_error);
+  EXPECT_THROW(register_command(t, "get_clients", main_h), std::logic_error);  // runs async
+  EXPECT_THROW(register_command(t, "get_config", async_h), std::logic_error);
+  EXPECT_THROW(register_command(t, "get_clients", AsyncHandler{}), std::logic_error);
+  register_command(t, "get_clients", async_h);
+  EXPECT_THROW(register_command(t, "get_clients", async_h), std::logic_error);
   EXPECT_NE(t.find("get_clients"), nullptr);
   EXPECT_EQ(t.find("get_config"), nullptr);
 }

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app_config.hpp"
+#include "app/program.hpp"
 #include "shell/startup.hpp"
 
 namespace {
@@ -165,7 +166,8 @@ int main(int argc, char** argv) {
   outside = argv[2];
   sibling = argv[3];
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-  const int status = vellamorth::shell::run_program([](AppHandle& app) {
+  vellamorth::app::Program program;
+  const int status = vellamorth::shell::run_program(program, [](AppHandle& app) {
     auto w = app.get_webview_window("main");
     check(w.has_value(), "window \"main\" exists when the page has loaded");
     if (!w) return finish(app);

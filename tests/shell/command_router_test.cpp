@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/args.hpp"
 #include "app/written_files.hpp"
 #include "test_env.hpp"
 
@@ -159,10 +160,46 @@ TEST_F(Router, DialogOptionsArePassedOn) {
 
   services_.dialog.reset();
   expect_error(call("plugin:dialog|open", {{"options", {{"directory", "yes"}}}}),
-               "invalid args `options.directory` for command `open`: invalid type: string \"yes\", expected a boolean");
+               "invalid args `options` for command `open`: invalid type: string \"yes\", expected a boolean");
   expect_error(call("plugin:dialog|open", {{"options", {{"filters", {{{"name", "x"}}}}}}}),
-               "invalid args `options.filters` for command `open`: each filter needs a list of extensions");
+               "invalid args `options` for command `open`: each filter needs a list of extensions");
+  expect_error(call("plugin:dialog|open", {{"options", 1.0}}),
+               "invalid args `options` for command `open`: invalid type: floating point `1.0`, expected struct "
+               "DialogOptions");
   EXPECT_FALSE(services_.dialog);
+}
+
+// The services' argument errors read exactly as the commands' own for the same bad value: decimals
+// in their shortest form that reads back ("1.0"), texts with their escapes.
+TEST_F(Router, ServiceArgumentErrorsEqualTheDispatchersForTheSameValue) {
+  const std::vector<json> bad = {1.0, 2.5, 1e300, -0.0, 7, true, "a\"b\nc", json::array({"x"}), json::object()};
+  for (const json& v : bad) {
+    SCOPED_TRACE(v.dump());
+    for (const char* cmd : {"open_url", "open_path"}) {
+      const std::string key = std::string(cmd) == "open_url" ? "url" : "path";
+      if (v.is_string()) continue;  // a text is a valid value here
+      app::Invocation inv{cmd, json{{key, v}}, nullptr};
+      const auto expected = app::arg<std::string>(inv, key);
+      ASSERT_FALSE(expected.ok());
+      expect_error(call(std::string("plugin:opener|") + cmd, {{key, v}}), expected.error());
+    }
+    app::Invocation inv{"reveal_item_in_dir", json{{"paths", json::array({v})}}, nullptr};
+    if (!v.is_string()) {
+      const auto expected = app::arg<std::vector<std::string>>(inv, "paths");
+      ASSERT_FALSE(expected.ok());
+      expect_error(call("plugin:opener|reveal_item_in_dir", {{"paths", {v}}}), expected.error());
+    }
+    if (!v.is_boolean()) {
+      const auto expected = app::arg<std::optional<bool>>(app::Invocation{"open", json{{"options", v}}, nullptr}, "options");
+      ASSERT_FALSE(expected.ok());
+      expect_error(call("plugin:dialog|open", {{"options", {{"multiple", v}}}}), expected.error());
+    }
+  }
+  // Spelled out once, so a change of wording shows here too.
+  expect_error(call("plugin:opener|open_url", {{"url", 1.0}}),
+               "invalid args `url` for command `open_url`: invalid type: floating point `1.0`, expected a string");
+  expect_error(call("plugin:dialog|open", {{"options", {{"title", "x"}, {"multiple", "a\"b\n"}}}}),
+               "invalid args `options` for command `open`: invalid type: string \"a\\\"b\\n\", expected a boolean");
 }
 
 TEST(BridgeMessage, ReadsTheCommandAndItsArguments) {
