@@ -62,7 +62,7 @@ void for_each_week_touching(const WeekMap& weeks, Date first, Date last, F&& f) 
 
 }  // namespace
 
-std::vector<BurnSummary> DataStore::burn_summaries(std::string_view reference) const {
+std::vector<BurnSummary> burn_summaries(const StoreData& data, std::string_view reference) {
   const auto ref = core::parse_date(reference);
   if (!ref) return {};
   const auto bounds = month_bounds(*ref);
@@ -129,6 +129,10 @@ std::vector<BurnSummary> DataStore::burn_summaries(std::string_view reference) c
     out.push_back(std::move(s));
   }
   return out;
+}
+
+std::vector<BurnSummary> BurnOperations::burn_summaries(std::string_view reference) const {
+  return retainer::burn_summaries(store_of(*this).data, reference);
 }
 
 }  // namespace vellamorth::retainer

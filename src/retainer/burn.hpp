@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.hpp"
+#include "retainer/records.hpp"
 
 namespace vellamorth::retainer {
 
@@ -34,6 +36,19 @@ struct BurnSummary {
   std::string status;
 
   bool operator==(const BurnSummary&) const = default;
+};
+
+// One summary per active client for the month of the reference date ("%Y-%m-%d"); empty when the
+// text is not a date.
+std::vector<BurnSummary> burn_summaries(const StoreData& data, std::string_view reference);
+
+// The operation of DataStore on burn figures; it reads only.
+class BurnOperations {
+ public:
+  std::vector<BurnSummary> burn_summaries(std::string_view reference) const;
+
+ protected:
+  BurnOperations() = default;
 };
 
 }  // namespace vellamorth::retainer

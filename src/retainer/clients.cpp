@@ -1,4 +1,6 @@
 // Saving and deleting clients.
+#include "retainer/clients.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -52,9 +54,7 @@ std::vector<std::string> clean_projects(const std::vector<std::string>& projects
 
 }  // namespace
 
-std::vector<Client> DataStore::get_clients() const { return data.clients; }
-
-Result<Client> DataStore::save_client(Client client) {
+Result<Client> change::save_client(StoreData& data, Client client) {
   if (core::is_blank(client.id)) client.id = new_client_id(data.clients);
   client.name = core::trim(client.name);
   client.project = core::trim(client.project);
@@ -81,11 +81,10 @@ Result<Client> DataStore::save_client(Client client) {
   } else {
     data.clients.push_back(client.clone());
   }
-  if (Status saved = save(); !saved) return make_error(saved.error());
   return client;
 }
 
-Status DataStore::delete_client(std::string_view client_id) {
+Status change::delete_client(StoreData& data, std::string_view client_id) {
   std::string_view name = client_id;
   for (const Client& c : data.clients) {
     if (c.id == client_id) {
@@ -116,7 +115,17 @@ Status DataStore::delete_client(std::string_view client_id) {
   }
 
   std::erase_if(data.clients, [&](const Client& c) { return c.id == client_id; });
-  return save();
+  return {};
+}
+
+std::vector<Client> ClientOperations::get_clients() const { return store_of(*this).data.clients; }
+
+Result<Client> ClientOperations::save_client(Client client) {
+  return store_of(*this).apply([&](StoreData& data) { return change::save_client(data, std::move(client)); });
+}
+
+Status ClientOperations::delete_client(std::string_view client_id) {
+  return store_of(*this).apply([&](StoreData& data) { return change::delete_client(data, client_id); });
 }
 
 }  // namespace vellamorth::retainer

@@ -4,11 +4,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/result.hpp"
 #include "retainer/burn.hpp"
+#include "retainer/clients.hpp"
+#include "retainer/invoices.hpp"
 #include "retainer/records.hpp"
+#include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {
 
@@ -23,7 +28,11 @@ std::string write_store_data(const StoreData& data);
 // A data file's or backup's text read back; errors carry " at line L column C".
 Result<StoreData> read_store_data(std::string_view text);
 
-struct DataStore {
+// The data store: the file's path, its data, and the operations of every area, each declared in
+// its area's header (weeks.hpp, clients.hpp, burn.hpp, invoices.hpp). Every operation that
+// changes the store is a change of `data` (a function of StoreData in namespace `change`)
+// applied by `apply`, which saves; so what a failed save leaves behind is decided in one place.
+struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOperations {
   std::filesystem::path path;
   StoreData data;
 
@@ -38,43 +47,13 @@ struct DataStore {
   // it is whether or not the write succeeds.
   Status save() const;
 
-  // Weeks (weeks.cpp). Keys are exact texts, never checked or trimmed.
-  // A copy of the week's rows (empty when it has none).
-  std::vector<RowData> get_week(std::string_view week_key) const;
-  // Keeps the rows that name a client (an id, or a non-blank name), trims their name, project and
-  // notes, replaces the week's rows with them and saves.
-  Status set_week(std::string_view week_key, std::vector<RowData> rows);
-  // Adds the client and project lines of the week seven days before that the week lacks (notes
-  // and hours empty), stores the week with set_week and returns the assembled list.
-  Result<std::vector<RowData>> copy_last_week(std::string_view week_key);
-
-  // Clients (clients.cpp).
-  std::vector<Client> get_clients() const;
-  // Cleans the client, gives a new one its id, replaces the client of that id or appends it, and
-  // saves. Returns the client as stored.
-  Result<Client> save_client(Client client);
-  // Removes the clients of this id and saves; refused while any week row names the id.
-  Status delete_client(std::string_view client_id);
-
-  // Burn (burn.cpp): one summary per active client for the month of the reference date ("%Y-%m-%d");
-  // empty when the text is not a date.
-  std::vector<BurnSummary> burn_summaries(std::string_view reference) const;
-
-  // Invoices (invoices.cpp). Records are found by the exact pair of client id and month, the
-  // first in list order.
-  // Brings the invoices of the month of `reference` ("%Y-%m-%d") in line with the burn figures,
-  // numbers new ones, saves, and returns the month's records in list order.
-  Result<std::vector<InvoiceRecord>> sync_monthly_invoices(std::string_view reference);
-  // The same without writing the data file (the settings are still saved when numbers are taken).
-  Result<std::vector<InvoiceRecord>> sync_monthly_invoices_in_memory(std::string_view reference);
-  Result<InvoiceRecord> set_invoice_status(std::string_view client_id, std::string_view month, std::string status,
-                                           std::optional<double> amount_paid, std::optional<bool> locked,
-                                           std::optional<std::string> sent_at);
-  Result<InvoiceRecord> reassign_invoice_number(std::string_view client_id, std::string_view month);
-  // Counts one more exported document of the record; no record is not an error.
-  Status mark_invoice_exported(std::string_view client_id, std::string_view month);
-  // The months that have records, ascending by their bytes, each once.
-  std::vector<std::string> invoice_months() const;
+  // Runs `change` on the data and saves. A change that fails (returns a failed Status or Result)
+  // has changed nothing and nothing is saved; one that answers Changed::No is not saved either.
+  // Otherwise the save's failure is the result, and the data keeps the change, to be written by
+  // the next save that succeeds. The result: Status for a change that returns nothing, a Status
+  // or Changed; Result<T> for one that returns T or Result<T>.
+  template <class F>
+  auto apply(F&& change);
 
   // True while an unusable data file waits to be set aside by the next save.
   bool has_unreadable_file() const { return unreadable_; }
@@ -82,5 +61,43 @@ struct DataStore {
  private:
   mutable bool unreadable_ = false;
 };
+
+namespace detail {
+template <class T>
+inline constexpr bool is_result_v = false;
+template <class T>
+inline constexpr bool is_result_v<Result<T>> = true;
+}  // namespace detail
+
+template <class F>
+auto DataStore::apply(F&& change) {
+  using R = std::invoke_result_t<F&, StoreData&>;
+  if constexpr (std::is_void_v<R>) {
+    change(data);
+    return save();
+  } else if constexpr (std::is_same_v<R, Changed>) {
+    if (change(data) == Changed::No) return Status{};
+    return save();
+  } else if constexpr (detail::is_result_v<R>) {
+    R out = change(data);
+    if (!out) return out;
+    if (Status saved = save(); !saved) return R(make_error(saved.error()));
+    return out;
+  } else {
+    R out = change(data);
+    if (Status saved = save(); !saved) return Result<R>(make_error(saved.error()));
+    return Result<R>(std::move(out));
+  }
+}
+
+// The store that an area's operations belong to.
+template <class Area>
+DataStore& store_of(Area& area) {
+  return static_cast<DataStore&>(area);
+}
+template <class Area>
+const DataStore& store_of(const Area& area) {
+  return static_cast<const DataStore&>(area);
+}
 
 }  // namespace vellamorth::retainer

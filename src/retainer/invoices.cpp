@@ -88,19 +88,12 @@ InvoiceFigures invoice_figures(const Client* client, double used, double include
   return f;
 }
 
-Result<std::vector<InvoiceRecord>> DataStore::sync_monthly_invoices(std::string_view reference) {
-  auto month = sync_monthly_invoices_in_memory(reference);
-  if (!month) return month;
-  if (auto saved = save(); !saved) return make_error(saved.error());
-  return month;
-}
-
-Result<std::vector<InvoiceRecord>> DataStore::sync_monthly_invoices_in_memory(std::string_view reference) {
+Result<std::vector<InvoiceRecord>> change::sync_monthly_invoices(StoreData& data, std::string_view reference) {
   const auto bounds = month_bounds(reference);
   if (!bounds) return make_error(std::string(kInvalidReference));
   const std::string month = core::format_date(bounds->first);
   const std::string now = core::rfc3339_utc(core::now());
-  const std::vector<BurnSummary> summaries = burn_summaries(reference);
+  const std::vector<BurnSummary> summaries = burn_summaries(data, reference);
 
   // The month's records, worked on as copies: nothing reaches the store until the numbers that
   // new records take are safely in the settings file.
@@ -193,9 +186,9 @@ Result<std::vector<InvoiceRecord>> DataStore::sync_monthly_invoices_in_memory(st
   return reply;
 }
 
-Result<InvoiceRecord> DataStore::set_invoice_status(std::string_view client_id, std::string_view month,
-                                                    std::string status, std::optional<double> amount_paid,
-                                                    std::optional<bool> locked, std::optional<std::string> sent_at) {
+Result<InvoiceRecord> change::set_invoice_status(StoreData& data, std::string_view client_id, std::string_view month,
+                                                 std::string status, std::optional<double> amount_paid,
+                                                 std::optional<bool> locked, std::optional<std::string> sent_at) {
   const std::string now = core::rfc3339_utc(core::now());
   InvoiceRecord* r = find_record(data.invoices, client_id, month);
   if (r == nullptr) return make_error(std::string(kInvoiceNotFound));
@@ -213,12 +206,11 @@ Result<InvoiceRecord> DataStore::set_invoice_status(std::string_view client_id, 
   else
     r->paidAt.reset();
   r->updatedAt = now;
-  InvoiceRecord copy = r->clone();
-  if (auto saved = save(); !saved) return make_error(saved.error());
-  return copy;
+  return r->clone();
 }
 
-Result<InvoiceRecord> DataStore::reassign_invoice_number(std::string_view client_id, std::string_view month) {
+Result<InvoiceRecord> change::reassign_invoice_number(StoreData& data, std::string_view client_id,
+                                                      std::string_view month) {
   InvoiceRecord* r = find_record(data.invoices, client_id, month);
   std::string number;
   {
@@ -231,28 +223,56 @@ Result<InvoiceRecord> DataStore::reassign_invoice_number(std::string_view client
   }
   r->invoiceNumber = std::move(number);
   r->updatedAt = core::rfc3339_utc(core::now());
-  InvoiceRecord copy = r->clone();
-  if (auto saved = save(); !saved) return make_error(saved.error());
-  return copy;
+  return r->clone();
 }
 
-Status DataStore::mark_invoice_exported(std::string_view client_id, std::string_view month) {
+Changed change::mark_invoice_exported(StoreData& data, std::string_view client_id, std::string_view month) {
   const std::string exported_at = core::rfc3339_utc(core::now());
   InvoiceRecord* r = find_record(data.invoices, client_id, month);
-  if (r == nullptr) return {};
+  if (r == nullptr) return Changed::No;
   if (r->exportCount != std::numeric_limits<std::uint32_t>::max()) ++r->exportCount;
   r->lastExportedAt = exported_at;
   r->updatedAt = core::rfc3339_utc(core::now());
-  return save();
+  return Changed::Yes;
 }
 
-std::vector<std::string> DataStore::invoice_months() const {
+std::vector<std::string> invoice_months(const StoreData& data) {
   std::vector<std::string> months;
   months.reserve(data.invoices.size());
   for (const auto& r : data.invoices) months.push_back(r.month);
   std::sort(months.begin(), months.end());
   months.erase(std::unique(months.begin(), months.end()), months.end());
   return months;
+}
+
+Result<std::vector<InvoiceRecord>> InvoiceOperations::sync_monthly_invoices(std::string_view reference) {
+  return store_of(*this).apply([&](StoreData& data) { return change::sync_monthly_invoices(data, reference); });
+}
+
+Result<std::vector<InvoiceRecord>> InvoiceOperations::sync_monthly_invoices_in_memory(std::string_view reference) {
+  return change::sync_monthly_invoices(store_of(*this).data, reference);
+}
+
+Result<InvoiceRecord> InvoiceOperations::set_invoice_status(std::string_view client_id, std::string_view month,
+                                                            std::string status, std::optional<double> amount_paid,
+                                                            std::optional<bool> locked,
+                                                            std::optional<std::string> sent_at) {
+  return store_of(*this).apply([&](StoreData& data) {
+    return change::set_invoice_status(data, client_id, month, std::move(status), amount_paid, locked,
+                                      std::move(sent_at));
+  });
+}
+
+Result<InvoiceRecord> InvoiceOperations::reassign_invoice_number(std::string_view client_id, std::string_view month) {
+  return store_of(*this).apply([&](StoreData& data) { return change::reassign_invoice_number(data, client_id, month); });
+}
+
+Status InvoiceOperations::mark_invoice_exported(std::string_view client_id, std::string_view month) {
+  return store_of(*this).apply([&](StoreData& data) { return change::mark_invoice_exported(data, client_id, month); });
+}
+
+std::vector<std::string> InvoiceOperations::invoice_months() const {
+  return retainer::invoice_months(store_of(*this).data);
 }
 
 }  // namespace vellamorth::retainer

@@ -11,6 +11,10 @@
 
 namespace vellamorth::retainer {
 
+// What a change of the store's data answers when it may find nothing to change: only a change
+// that altered the data is saved.
+enum class Changed : bool { No, Yes };
+
 // One client of the consultant with the terms of its retainer.
 struct Client {
   std::string id;

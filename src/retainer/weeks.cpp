@@ -144,13 +144,13 @@ std::optional<MonthBounds> month_bounds(std::string_view date_text) {
 // ---------------------------------------------------------------------------------------------
 // The store's weeks
 
-std::vector<RowData> DataStore::get_week(std::string_view week_key) const {
+std::vector<RowData> get_week(const StoreData& data, std::string_view week_key) {
   const auto it = data.weeks.find(std::string(week_key));
   if (it == data.weeks.end()) return {};
   return it->second;
 }
 
-Status DataStore::set_week(std::string_view week_key, std::vector<RowData> rows) {
+void change::set_week(StoreData& data, std::string_view week_key, std::vector<RowData> rows) {
   std::size_t kept = 0;
   for (RowData& row : rows) {
     // The id counts untrimmed (an id of blanks names a client); the name only when not blank.
@@ -163,17 +163,16 @@ Status DataStore::set_week(std::string_view week_key, std::vector<RowData> rows)
   }
   rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
   data.weeks.insert_or_assign(std::string(week_key), std::move(rows));
-  return save();
 }
 
-Result<std::vector<RowData>> DataStore::copy_last_week(std::string_view week_key) {
+Result<std::vector<RowData>> change::copy_last_week(StoreData& data, std::string_view week_key) {
   const auto date = core::parse_date(week_key);
   if (!date) return make_error(date.error());
   // A week at the very start of the range of dates has no week before it.
   const auto previous_date = core::add_days(*date, -7);
   if (!previous_date) return make_error(std::string(core::kDateOutOfRange));
 
-  std::vector<RowData> rows = get_week(week_key);
+  std::vector<RowData> rows = retainer::get_week(data, week_key);
   // A line is the client id, the client name and the project, compared exactly.
   using Line = std::array<std::string_view, 3>;
   std::set<Line> lines;
@@ -195,8 +194,21 @@ Result<std::vector<RowData>> DataStore::copy_last_week(std::string_view week_key
   lines.clear();  // its views point into `rows`, which grows now
   rows.insert(rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 
-  if (Status saved = set_week(week_key, rows); !saved) return make_error(saved.error());
+  set_week(data, week_key, rows);
   return rows;
+}
+
+std::vector<RowData> WeekOperations::get_week(std::string_view week_key) const {
+  return retainer::get_week(store_of(*this).data, week_key);
+}
+
+Status WeekOperations::set_week(std::string_view week_key, std::vector<RowData> rows) {
+  return store_of(*this).apply(
+      [&](StoreData& data) { change::set_week(data, week_key, std::move(rows)); });
+}
+
+Result<std::vector<RowData>> WeekOperations::copy_last_week(std::string_view week_key) {
+  return store_of(*this).apply([&](StoreData& data) { return change::copy_last_week(data, week_key); });
 }
 
 }  // namespace vellamorth::retainer

@@ -1,9 +1,12 @@
 #pragma once
-// Day cells read as hours, and the bounds of a month.
+// Day cells read as hours, the bounds of a month, and the store's operations on weeks.
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/dates.hpp"
+#include "core/result.hpp"
+#include "retainer/records.hpp"
 
 namespace vellamorth::retainer {
 
@@ -31,5 +34,31 @@ struct MonthBounds {
 // is not such a date or a bound lies outside the range of dates.
 std::optional<MonthBounds> month_bounds(core::Date date);
 std::optional<MonthBounds> month_bounds(std::string_view date_text);
+
+// ---------------------------------------------------------------------------------------------
+// The store's weeks. Keys are exact texts, never checked or trimmed.
+
+// A copy of the week's rows (empty when it has none).
+std::vector<RowData> get_week(const StoreData& data, std::string_view week_key);
+
+namespace change {
+// Keeps the rows that name a client (an id, or a non-blank name), trims their name, project and
+// notes, and replaces the week's rows with them.
+void set_week(StoreData& data, std::string_view week_key, std::vector<RowData> rows);
+// Adds the client and project lines of the week seven days before that the week lacks (notes and
+// hours empty), stores the week as set_week does and returns the assembled list.
+Result<std::vector<RowData>> copy_last_week(StoreData& data, std::string_view week_key);
+}  // namespace change
+
+// The operations of DataStore on weeks: each applies its change and saves.
+class WeekOperations {
+ public:
+  std::vector<RowData> get_week(std::string_view week_key) const;
+  Status set_week(std::string_view week_key, std::vector<RowData> rows);
+  Result<std::vector<RowData>> copy_last_week(std::string_view week_key);
+
+ protected:
+  WeekOperations() = default;
+};
 
 }  // namespace vellamorth::retainer

@@ -126,6 +126,36 @@ TEST_F(DataStoreTest, FailedSaveLeavesTheFileAndKeepsTheChangeInMemory) {
   EXPECT_EQ(DataStore::load().data.clients.size(), 2u);
 }
 
+// Every operation that changes the store goes through apply: a refused change saves nothing, a
+// change that finds nothing to do saves nothing, and a failed save is the result while the data
+// keeps the change.
+TEST_F(DataStoreTest, ApplySavesOnlyAChangeThatWasMadeAndReportsAFailedSave) {
+  auto store = DataStore::load();
+  ASSERT_TRUE(store.apply([](StoreData& d) { d.clients.emplace_back().id = "a"; }));
+  const std::string saved = contents(file());
+
+  fs::remove(file());
+  Result<int> refused = store.apply([](StoreData&) -> Result<int> { return make_error("no"); });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "no");
+  EXPECT_TRUE(store.apply([](StoreData&) { return Changed::No; }));
+  EXPECT_FALSE(fs::exists(file()));
+  ASSERT_TRUE(store.apply([](StoreData&) { return Changed::Yes; }));
+  EXPECT_EQ(contents(file()), saved);
+
+  fs::create_directory(dir() / "vellamorth_data.json.tmp");  // the temporary file cannot be written
+  Result<std::size_t> failed = store.apply([](StoreData& d) {
+    d.clients.emplace_back().id = "b";
+    return d.clients.size();
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(failed.error(), testing::EndsWith("(os error 21)"));
+  EXPECT_EQ(store.data.clients.size(), 2u);
+  EXPECT_EQ(contents(file()), saved);
+  Status failed_status = store.apply([](StoreData&) -> Status { return {}; });
+  EXPECT_FALSE(failed_status);
+}
+
 TEST_F(DataStoreTest, SaveIntoAFolderThatCannotBeCreatedFails) {
   std::ofstream(env.data_home() / "blocker") << "x";
   DataStore store;
