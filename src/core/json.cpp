@@ -13,6 +13,7 @@
 #include "core/number.hpp"
 
 namespace vellamorth::json {
+namespace detail {
 
 // ---------------------------------------------------------------------------------------------
 // Error texts
@@ -414,6 +415,8 @@ Status read_value(const nlohmann::json& value, void* target, StartRoot start) {
   if (!walk(driver, value)) return make_error(driver.error());
   return {};
 }
+
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Writing
