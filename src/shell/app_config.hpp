@@ -17,7 +17,7 @@ struct WindowConfig {
 
 struct AppConfig {
   std::string product_name = "Vellamorth";
-  std::string version = "0.1.0";
+  std::string version = VELLAMORTH_VERSION;  // the project version of the build
   // The D-Bus name under which a running instance is found; a second start hands over to it.
   std::string identifier = "dev.vellamorth.Vellamorth";
   std::string description = "Vellamorth \xE2\x80\x94 local-first retainer burn tracker";

@@ -8,6 +8,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/error_texts.hpp"
+#include "shell/glib_ptr.hpp"
+
 namespace vellamorth::shell {
 
 namespace {
@@ -32,12 +35,6 @@ std::string any_case_pattern(const std::string& ext) {
   return out;
 }
 
-std::string error_text(GError* err) {
-  std::string text = err != nullptr && err->message != nullptr ? err->message : "unknown error";
-  if (err != nullptr) g_error_free(err);
-  return text;
-}
-
 struct DialogCall {
   GtkFileChooserNative* native;
   bool multiple;
@@ -47,20 +44,22 @@ struct DialogCall {
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<DialogCall> call(static_cast<DialogCall*>(data));
   nlohmann::json result = nullptr;
+  // The dialog is released once the reply is made.
+  const GObjectPtr<GtkFileChooserNative> native(call->native);
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    const auto free_names = [](GSList* l) { g_slist_free_full(l, g_free); };
+    const std::unique_ptr<GSList, decltype(free_names)> files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)),
+                                                             free_names);
     nlohmann::json list = nlohmann::json::array();
-    for (GSList* l = files; l != nullptr; l = l->next) {
+    for (GSList* l = files.get(); l != nullptr; l = l->next) {
       list.push_back(static_cast<const char*>(l->data));
     }
-    g_slist_free_full(files, g_free);
     if (call->multiple) {
       result = std::move(list);
     } else if (!list.empty()) {
       result = list.front();
     }
   }
-  g_object_unref(call->native);
   call->reply(app::Reply::value(result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
 }
 
@@ -69,13 +68,26 @@ struct LaunchCall {
 };
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<LaunchCall> call(static_cast<LaunchCall*>(data));
-  GError* err = nullptr;
-  if (g_app_info_launch_default_for_uri_finish(result, &err)) {
+  const std::unique_ptr<LaunchCall> call(static_cast<LaunchCall*>(data));
+  GErrorSlot err;
+  if (g_app_info_launch_default_for_uri_finish(result, err.out())) {
     call->done(std::nullopt);
   } else {
-    call->done(error_text(err));
+    call->done(err.text("unknown error"));
   }
+}
+
+// Opens `uri` with the desktop's default program and replies null, or the launch's error text.
+void launch_then_reply(const std::string& uri, app::ReplyFn reply) {
+  launch_default_for_uri(uri, [reply = std::move(reply)](std::optional<std::string> error) {
+    reply(error ? app::Reply::error(*error) : app::Reply::null());
+  });
+}
+
+// Shows the folder that holds `file`, for when no file manager can point at the file itself.
+void open_containing_folder(const std::filesystem::path& file, app::ReplyFn reply) {
+  const GCharPtr uri(g_filename_to_uri(file.parent_path().c_str(), nullptr, nullptr));
+  launch_then_reply(uri != nullptr ? uri.get() : "", std::move(reply));
 }
 
 struct RevealCall {
@@ -84,23 +96,12 @@ struct RevealCall {
 };
 
 void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<RevealCall> call(static_cast<RevealCall*>(data));
-  GError* err = nullptr;
-  GVariant* ret = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &err);
-  if (ret != nullptr) {
-    g_variant_unref(ret);
-    call->reply(app::Reply::null());
-    return;
-  }
-  g_clear_error(&err);
+  const std::unique_ptr<RevealCall> call(static_cast<RevealCall*>(data));
+  GErrorSlot err;
+  const GVariantPtr ret(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, err.out()));
+  if (ret != nullptr) return call->reply(app::Reply::null());
   // No file manager answers on the bus: open the folder that holds the file instead.
-  gchar* uri = g_filename_to_uri(call->first.parent_path().c_str(), nullptr, nullptr);
-  std::string folder_uri = uri != nullptr ? uri : "";
-  g_free(uri);
-  app::ReplyFn reply = std::move(call->reply);
-  launch_default_for_uri(folder_uri, [reply](std::optional<std::string> error) {
-    reply(error ? app::Reply::error(*error) : app::Reply::null());
-  });
+  open_containing_folder(call->first, std::move(call->reply));
 }
 
 }  // namespace
@@ -111,7 +112,7 @@ void launch_default_for_uri(const std::string& uri, std::function<void(std::opti
 }
 
 void GtkServices::dialog_open(const DialogOptions& options, app::ReplyFn reply) {
-  if (!dialog_) return reply(app::Reply::error("Command plugin:dialog|open not found"));
+  if (!dialog_) return reply(app::Reply::error(app::command_not_found("plugin:dialog|open")));
   const GtkFileChooserAction action =
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   const char* title = options.title ? options.title->c_str() : (options.directory ? "Choose a folder" : "Open");
@@ -147,55 +148,35 @@ void GtkServices::dialog_open(const DialogOptions& options, app::ReplyFn reply) 
 }
 
 void GtkServices::open_url(const std::string& url, app::ReplyFn reply) {
-  if (!opener_) return reply(app::Reply::error("Command plugin:opener|open_url not found"));
-  launch_default_for_uri(url, [reply](std::optional<std::string> error) {
-    reply(error ? app::Reply::error(*error) : app::Reply::null());
-  });
+  if (!opener_) return reply(app::Reply::error(app::command_not_found("plugin:opener|open_url")));
+  launch_then_reply(url, std::move(reply));
 }
 
 void GtkServices::open_path(const std::filesystem::path& path, app::ReplyFn reply) {
-  if (!opener_) return reply(app::Reply::error("Command plugin:opener|open_path not found"));
-  GError* err = nullptr;
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &err);
-  if (uri == nullptr) return reply(app::Reply::error(error_text(err)));
-  std::string u = uri;
-  g_free(uri);
-  launch_default_for_uri(u, [reply](std::optional<std::string> error) {
-    reply(error ? app::Reply::error(*error) : app::Reply::null());
-  });
+  if (!opener_) return reply(app::Reply::error(app::command_not_found("plugin:opener|open_path")));
+  GErrorSlot err;
+  const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, err.out()));
+  if (uri == nullptr) return reply(app::Reply::error(err.text("unknown error")));
+  launch_then_reply(uri.get(), std::move(reply));
 }
 
 void GtkServices::reveal_items(const std::vector<std::filesystem::path>& paths, app::ReplyFn reply) {
-  if (!opener_) return reply(app::Reply::error("Command plugin:opener|reveal_item_in_dir not found"));
+  if (!opener_) return reply(app::Reply::error(app::command_not_found("plugin:opener|reveal_item_in_dir")));
   if (paths.empty()) return reply(app::Reply::null());
-  GError* err = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
+  GErrorSlot err;
+  const auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, err.out()));
+  // Without a session bus, fall straight back to opening the folder.
+  if (bus == nullptr) return open_containing_folder(paths.front(), std::move(reply));
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   for (const auto& p : paths) {
-    gchar* uri = g_filename_to_uri(p.c_str(), nullptr, nullptr);
-    if (uri != nullptr) g_variant_builder_add(&uris, "s", uri);
-    g_free(uri);
+    const GCharPtr uri(g_filename_to_uri(p.c_str(), nullptr, nullptr));
+    if (uri != nullptr) g_variant_builder_add(&uris, "s", uri.get());
   }
-  auto* call = new RevealCall{paths.front(), std::move(reply)};
-  if (bus == nullptr) {
-    g_clear_error(&err);
-    g_variant_builder_clear(&uris);
-    // Without a session bus, fall straight back to opening the folder.
-    app::ReplyFn r = std::move(call->reply);
-    gchar* uri = g_filename_to_uri(call->first.parent_path().c_str(), nullptr, nullptr);
-    std::string folder_uri = uri != nullptr ? uri : "";
-    g_free(uri);
-    delete call;
-    launch_default_for_uri(folder_uri, [r](std::optional<std::string> error) {
-      r(error ? app::Reply::error(*error) : app::Reply::null());
-    });
-    return;
-  }
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""),
-                         nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items, call);
-  g_object_unref(bus);
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items,
+                         new RevealCall{paths.front(), std::move(reply)});
 }
 
 }  // namespace vellamorth::shell

@@ -1,0 +1,120 @@
+// The builder of the shell and the running application: GtkApplication (one instance per
+// session, and per data folder), the setup hook and the hand-over of a second start.
+#include <memory>
+#include <utility>
+
+#include "shell/scopes.hpp"
+#include "shell/shell_parts.hpp"
+
+namespace vellamorth::shell {
+
+namespace {
+
+void on_activate(GApplication*, gpointer data) {
+  auto* state = static_cast<AppState*>(data);
+  AppHandle handle(state);
+  if (state->window == nullptr && !state->page_loaded_once) {
+    create_main_window(state);
+    if (state->options->setup) {
+      Status s = state->options->setup(handle);
+      if (!s) {
+        g_printerr("vellamorth: setup failed: %s\n", s.error().c_str());
+        state->exit_status = 1;
+        g_application_quit(G_APPLICATION(state->app));
+      }
+    }
+    return;
+  }
+  // A later activation is a second start handing over to this instance.
+  if (state->options->single_instance && state->options->on_second_start) {
+    state->options->on_second_start(handle, {}, {});
+  }
+}
+
+}  // namespace
+
+// ---- AppHandle
+
+std::optional<WebviewWindow> AppHandle::get_webview_window(std::string_view label) const {
+  if (app_->window == nullptr || label != app_->context.config.window.label) return std::nullopt;
+  return WebviewWindow(app_);
+}
+
+void AppHandle::exit(int status) {
+  app_->exit_status = status;
+  app_->exit_requested = true;
+  if (app_->window != nullptr) gtk_widget_destroy(GTK_WIDGET(app_->window));
+  g_application_quit(G_APPLICATION(app_->app));
+}
+
+// ---- Builder
+
+Builder::Builder() : options_(std::make_unique<Options>()) {}
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+
+Builder& Builder::plugin_single_instance(InstanceCallback cb) {
+  options_->single_instance = true;
+  options_->on_second_start = std::move(cb);
+  return *this;
+}
+Builder& Builder::plugin_dialog() {
+  options_->dialog = true;
+  return *this;
+}
+Builder& Builder::plugin_opener() {
+  options_->opener = true;
+  return *this;
+}
+Builder& Builder::setup(SetupHook hook) {
+  options_->setup = std::move(hook);
+  return *this;
+}
+Builder& Builder::invoke_handler(Dispatcher dispatcher) {
+  options_->dispatcher = std::move(dispatcher);
+  return *this;
+}
+Builder& Builder::on_page_loaded(PageHook hook) {
+  options_->page_loaded = std::move(hook);
+  return *this;
+}
+
+int Builder::run(Context context) {
+  set_main_thread();
+  AppState state;
+  state.context = std::move(context);
+  state.options = options_.get();
+  state.services = std::make_unique<GtkServices>(options_->dialog, options_->opener);
+  state.router =
+      std::make_unique<CommandRouter>(state.context.config.version, options_->dispatcher, state.services.get());
+
+  g_set_prgname("vellamorth");
+  g_set_application_name(state.context.config.product_name.c_str());
+  const GApplicationFlags flags = options_->single_instance ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
+  const auto app = adopt(gtk_application_new(state.context.config.identifier.c_str(), flags));
+  state.app = app.get();
+  g_signal_connect(state.app, "activate", G_CALLBACK(on_activate), &state);
+
+  GErrorSlot err;
+  if (!g_application_register(G_APPLICATION(state.app), nullptr, err.out())) {
+    g_printerr("vellamorth: cannot start the application: %s\n", err.text("unknown error").c_str());
+    return 1;
+  }
+  int status = 0;
+  if (g_application_get_is_remote(G_APPLICATION(state.app))) {
+    // A running instance takes over: it shows its window; this start ends without one.
+    status = g_application_run(G_APPLICATION(state.app), 0, nullptr);
+  } else if (!state.lock.try_acquire(local_data_folder())) {
+    // Another instance runs against the same data folder, but could not be reached over the
+    // session bus: leave it alone, as a hand-over would.
+    status = 0;
+  } else {
+    status = g_application_run(G_APPLICATION(state.app), 0, nullptr);
+    if (state.exit_requested || state.exit_status != 0) status = state.exit_status;
+  }
+  if (state.window != nullptr) gtk_widget_destroy(GTK_WIDGET(state.window));
+  return status;
+}
+
+}  // namespace vellamorth::shell
