@@ -9,6 +9,7 @@
 // line is read. With --parallel every request is dispatched as it arrives and the replies are
 // written as they complete.
 #include <condition_variable>
+#include <exception>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -103,9 +104,8 @@ int usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The tool itself; main reports what escapes it.
+int run(int argc, char** argv) {
   bool parallel = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     app::Invocation inv;
     inv.name = req->cmd;
     inv.args = std::move(req->args);
-    inv.reply = [&out, &pending, id = req->id](Reply r) {
+    inv.reply = [&out, &pending, id = req->id](const Reply& r) {
       out.write(id, r);
       pending.done();
     };
@@ -147,4 +147,15 @@ int main(int argc, char** argv) {
   pending.wait_all();
   program.shutdown();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vellamorth-invoke: %s\n", e.what());
+    return 1;
+  }
 }

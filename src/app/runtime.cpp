@@ -21,7 +21,8 @@ Runtime::Runtime(std::size_t workers) {
   for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
 }
 
-Runtime::~Runtime() { shutdown(); }
+// Only a runtime destroyed from one of its own workers throws here, a fault that ends the program.
+Runtime::~Runtime() { shutdown(); }  // NOLINT(bugprone-exception-escape)
 
 bool Runtime::spawn(Task task) { return enqueue(std::move(task), true); }
 

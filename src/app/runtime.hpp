@@ -27,7 +27,7 @@ class Runtime {
 
   explicit Runtime(std::size_t workers = default_worker_count());
   // Shuts down with the default wait when `shutdown` was not called.
-  ~Runtime();
+  ~Runtime();  // NOLINT(bugprone-exception-escape): see runtime.cpp
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 

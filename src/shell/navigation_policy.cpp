@@ -29,7 +29,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const std::string uri = req != nullptr && webkit_uri_request_get_uri(req) ? webkit_uri_request_get_uri(req) : "";
   const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   if (opens_externally(action, new_window, uri)) {
-    launch_default_for_uri(uri, [](std::optional<std::string>) {});
+    launch_default_for_uri(uri, [](const std::optional<std::string>&) {});
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

@@ -48,7 +48,7 @@ Context generate_context_on_thread() {
   ContextThread result;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
+  pthread_attr_setstacksize(&attr, std::size_t{8} * 1024 * 1024);
   pthread_t thread;
   const int rc = pthread_create(&thread, &attr, build_context, &result);
   pthread_attr_destroy(&attr);
