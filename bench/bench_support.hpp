@@ -1,5 +1,6 @@
 #pragma once
 // Pieces the benchmark programs share: a temporary folder and the raw-write baseline.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <benchmark/benchmark.h>
 
 namespace vellamorth::bench {
 
@@ -26,8 +25,8 @@ inline void raw_write_fsync_rename(benchmark::State& state, const std::filesyste
   const std::filesystem::path target = dir / "raw.json";
   for (auto _ : state) {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0)
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0 ||
+        ::close(fd) != 0 || ::rename(tmp.c_str(), target.c_str()) != 0)
       state.SkipWithError("raw write failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));

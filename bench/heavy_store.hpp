@@ -1,12 +1,12 @@
 #pragma once
 // A heavy, deterministic store for benchmarks: ten years of weeks for forty clients with several
 // projects each and notes, about 20,000 rows, with a monthly invoice record per client.
-#include <cstdint>
-#include <string>
-
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
+
 #include "retainer/records.hpp"
 
 namespace vellamorth::bench {
@@ -61,7 +61,9 @@ inline retainer::StoreData make_heavy_store(HeavyStoreShape shape = {}) {
       r.notes = fmt::format("Worked on item #{} and follow-ups", next() % 10000);
       for (int d = 0; d < 5; ++d) {
         auto v = next() % 8;
-        r.days[static_cast<std::size_t>(d)] = v == 0 ? "" : v < 4 ? fmt::format("{}.5", v) : fmt::format("{}h 30m", v % 3);
+        r.days[static_cast<std::size_t>(d)] = v == 0  ? ""
+                                              : v < 4 ? fmt::format("{}.5", v)
+                                                      : fmt::format("{}h 30m", v % 3);
       }
       rows.push_back(std::move(r));
     }

@@ -1,9 +1,9 @@
 // The computation of get_monthly_invoices on the heavy store (everything but the data file's
 // write), beside the burn summaries it builds on and a plain scan of the invoice list.
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
-
-#include <benchmark/benchmark.h>
 
 #include "bench_support.hpp"
 #include "heavy_store.hpp"

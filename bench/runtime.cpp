@@ -1,6 +1,10 @@
 // The async runtime's own cost: no-op async commands through dispatch, argument decoding, the
 // store lock and the reply, beside baselines from the same run: a bare hop to a worker thread and
 // back through a mutex and condition variable, and the runtime's task spawn alone.
+#include "app/runtime.hpp"
+
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -9,10 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include <benchmark/benchmark.h>
-
 #include "app/dispatcher.hpp"
-#include "app/runtime.hpp"
 #include "app/store_state.hpp"
 
 namespace {

@@ -1,13 +1,13 @@
 // Loading and saving the heavy store, each beside its raw baseline from the same run: the plain
 // read of the file's bytes, and the plain write + fsync + rename of the same bytes.
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include <benchmark/benchmark.h>
-
-#include "core/fs.hpp"
 #include "bench_support.hpp"
+#include "core/fs.hpp"
 #include "heavy_store.hpp"
 #include "retainer/data_store.hpp"
 

@@ -2,21 +2,22 @@
 //   save_week_rows end to end (dispatcher, runtime, argument decoding, store lock, set_week and the
 //   whole data file written) beside the raw write + fsync + rename of the same file's bytes;
 //   burn summaries for one month beside a scan of every stored week that computes the same sums.
+#include "retainer/weeks.hpp"
+
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 
-#include <benchmark/benchmark.h>
-
 #include "app/program.hpp"
 #include "app/runtime.hpp"
 #include "app/store_state.hpp"
-#include "core/fs.hpp"
 #include "bench_support.hpp"
+#include "core/fs.hpp"
 #include "heavy_store.hpp"
 #include "retainer/data_store.hpp"
-#include "retainer/weeks.hpp"
 
 namespace {
 

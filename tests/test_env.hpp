@@ -54,8 +54,8 @@ class TempEnv {
              root_, std::filesystem::directory_options::skip_permission_denied, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
       if (it->is_directory(ec) && !it->is_symlink(ec)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
       }
     }
     std::filesystem::remove_all(root_, ec);
@@ -81,7 +81,9 @@ class TempEnv {
       ::unsetenv(name.c_str());
     }
   }
-  void set(const std::string& name, const std::filesystem::path& value) { set(name, std::optional<std::string>(value.string())); }
+  void set(const std::string& name, const std::filesystem::path& value) {
+    set(name, std::optional<std::string>(value.string()));
+  }
   void set(const std::string& name, const char* value) {
     set(name, value ? std::optional<std::string>(value) : std::nullopt);
   }
@@ -109,7 +111,7 @@ class ScopedLocale {
     const char* old = std::setlocale(LC_ALL, nullptr);
     old_c_ = old ? old : "C";
     try {
-      std::locale loc(name);              // throws when the locale is not installed
+      std::locale loc(name);                // throws when the locale is not installed
       old_cpp_ = std::locale::global(loc);  // also sets the C locale, as the name is known
       ok_ = std::setlocale(LC_ALL, name) != nullptr;
     } catch (const std::runtime_error&) {
@@ -141,6 +143,6 @@ using test::TempEnv;
 
 // Declares `var` as a ScopedLocale for `name`, or skips the test when the locale is missing
 // (the setup script generates de_DE.UTF-8, tr_TR.UTF-8 and en_US.UTF-8).
-#define VELLAMORTH_WITH_LOCALE(var, name)                                        \
-  ::vellamorth::test::ScopedLocale var(name);                                    \
+#define VELLAMORTH_WITH_LOCALE(var, name)     \
+  ::vellamorth::test::ScopedLocale var(name); \
   if (!var.ok()) GTEST_SKIP() << "locale " << (name) << " is not installed"

@@ -32,8 +32,8 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
 std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& data) {
   std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 64);
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
-                             data.data(), &size, out.data())) {
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(), data.data(),
+                             &size, out.data())) {
     throw std::runtime_error("Brotli compression failed");
   }
   out.resize(size);
@@ -98,7 +98,8 @@ std::string page_table(const fs::path& dist) {
     served += raw.size();
   }
   if (!has_index) throw std::runtime_error("the page's build output has no index.html: " + dist.string());
-  out << "const EmbeddedFile kFiles[] = {\n" << table.str() << "};\n}  // namespace\n\n"
+  out << "const EmbeddedFile kFiles[] = {\n"
+      << table.str() << "};\n}  // namespace\n\n"
       << "// " << files.size() << " files, " << stored << " bytes stored, " << served << " bytes served.\n"
       << "AssetTable page_assets() { return AssetTable(kFiles); }\n\n}  // namespace vellamorth::shell\n";
   return out.str();

@@ -9,22 +9,21 @@
 // line is read. With --parallel every request is dispatched as it arrives and the replies are
 // written as they complete.
 #include <condition_variable>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "app/program.hpp"
 
 namespace {
 
-using vellamorth::app::Reply;
 using nlohmann::json;
+using vellamorth::app::Reply;
 
 std::string json_string(std::string_view text) {
   return json(text).dump(-1, ' ', false, json::error_handler_t::replace);

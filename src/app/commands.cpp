@@ -1,10 +1,9 @@
 // The program's command table: each operation's commands are registered here, one line each,
 // as their operations come into being.
-#include "app/dispatcher.hpp"
-
 #include "app/commands_invoices.hpp"
 #include "app/commands_settings.hpp"
 #include "app/commands_weeks.hpp"
+#include "app/dispatcher.hpp"
 
 namespace vellamorth::app {
 

@@ -36,9 +36,8 @@ void register_invoice_commands(CommandTable& table) {
   register_command(table, "reassign_invoice_number", [](AppContext&, const Invocation& inv) -> Next {
     auto a = args<std::string, std::string>(inv, {"clientId", "month"});
     if (!a) return Next::error(a.error());
-    return Next::locked([a = std::move(*a)](DataStore& ds) {
-      return ds.reassign_invoice_number(std::get<0>(a), std::get<1>(a));
-    });
+    return Next::locked(
+        [a = std::move(*a)](DataStore& ds) { return ds.reassign_invoice_number(std::get<0>(a), std::get<1>(a)); });
   });
 }
 

@@ -6,9 +6,8 @@ namespace vellamorth::app {
 
 void register_settings_commands(CommandTable& table) {
   // Takes no arguments and ignores any that come.
-  register_command(table, "get_config", [](AppContext&, const Invocation&) -> Reply {
-    return reply_of(retainer::get_config());
-  });
+  register_command(table, "get_config",
+                   [](AppContext&, const Invocation&) -> Reply { return reply_of(retainer::get_config()); });
 
   register_command(table, "save_ui_prefs", [](AppContext&, const Invocation& inv) -> Reply {
     auto a = args<bool, bool, bool, bool, std::string, bool>(

@@ -23,9 +23,8 @@ void register_week_commands(CommandTable& table) {
   register_command(table, "save_week_rows", [](AppContext&, const Invocation& inv) -> Next {
     auto a = args<std::string, std::vector<RowData>>(inv, {"weekStart", "rows"});
     if (!a) return Next::error(a.error());
-    return Next::locked([a = std::move(*a)](DataStore& ds) mutable {
-      return ds.set_week(std::get<0>(a), std::move(std::get<1>(a)));
-    });
+    return Next::locked(
+        [a = std::move(*a)](DataStore& ds) mutable { return ds.set_week(std::get<0>(a), std::move(std::get<1>(a))); });
   });
 
   register_command(table, "copy_last_week", [](AppContext&, const Invocation& inv) -> Next {

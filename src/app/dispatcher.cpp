@@ -1,10 +1,10 @@
 #include "app/dispatcher.hpp"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <memory>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 namespace vellamorth::app {
 
@@ -130,9 +130,8 @@ void dispatch_entry(const CommandTable::Entry& entry, AppContext& ctx, Invocatio
   auto call = std::make_shared<Invocation>(std::move(inv));
   AsyncHandler handler = entry.async;
   const LockShape lock = entry.info->lock;
-  const bool spawned = ctx.runtime.spawn([&ctx, call, handler = std::move(handler), lock] {
-    run_async(ctx, handler, lock, std::move(*call));
-  });
+  const bool spawned = ctx.runtime.spawn(
+      [&ctx, call, handler = std::move(handler), lock] { run_async(ctx, handler, lock, std::move(*call)); });
   if (!spawned) call->reply(Reply::error(std::string(kShuttingDown)));
 }
 

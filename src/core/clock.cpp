@@ -7,8 +7,8 @@ namespace vellamorth::core {
 namespace {
 
 std::mutex g_mutex;
-ScopedClock* g_top = nullptr;         // guarded by g_mutex
-std::atomic<bool> g_fixed{false};     // fast path: no ScopedClock alive
+ScopedClock* g_top = nullptr;      // guarded by g_mutex
+std::atomic<bool> g_fixed{false};  // fast path: no ScopedClock alive
 
 }  // namespace
 

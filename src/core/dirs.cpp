@@ -87,8 +87,7 @@ std::optional<fs::path> user_dirs_entry(std::string_view name) {
 
     std::optional<fs::path> path;
     constexpr std::string_view kHome = "$HOME";
-    if (value.compare(0, kHome.size(), kHome) == 0 &&
-        (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+    if (value.compare(0, kHome.size(), kHome) == 0 && (value.size() == kHome.size() || value[kHome.size()] == '/')) {
       if (auto home = home_dir(); home && home->is_absolute()) {
         std::string tail = value.substr(kHome.size());
         while (!tail.empty() && tail.front() == '/') tail.erase(0, 1);

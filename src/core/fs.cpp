@@ -1,19 +1,18 @@
 #include "core/fs.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <string>
-#include <vector>
-#include <thread>
-#include <mutex>
-#include <deque>
 #include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "core/os_error.hpp"
 #include "core/timestamp.hpp"
@@ -293,8 +292,7 @@ fs::path json_temp_path(const fs::path& p) {
   return out;
 }
 
-Result<fs::path> set_aside(const fs::path& file, std::string_view tag,
-                           std::chrono::system_clock::time_point now) {
+Result<fs::path> set_aside(const fs::path& file, std::string_view tag, std::chrono::system_clock::time_point now) {
   std::string base = file.filename().string();
   base += '.';
   base.append(tag);

@@ -1,13 +1,13 @@
 #include "core/json.hpp"
 
-#include <array>
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/number.hpp"
@@ -29,11 +29,21 @@ void append_debug_string(std::string& out, std::string_view s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f)
           out += fmt::format("\\u{{{:x}}}", c);
@@ -48,19 +58,27 @@ void append_debug_string(std::string& out, std::string_view s) {
 
 std::string describe_unexpected(const Event& ev) {
   switch (ev.kind) {
-    case Event::Null: return "null";
-    case Event::Bool: return ev.b ? "boolean `true`" : "boolean `false`";
-    case Event::Int: return fmt::format("integer `{}`", ev.i);
-    case Event::Uint: return fmt::format("integer `{}`", ev.u);
-    case Event::Float: return fmt::format("floating point `{}`", core::format_f64(ev.d));
+    case Event::Null:
+      return "null";
+    case Event::Bool:
+      return ev.b ? "boolean `true`" : "boolean `false`";
+    case Event::Int:
+      return fmt::format("integer `{}`", ev.i);
+    case Event::Uint:
+      return fmt::format("integer `{}`", ev.u);
+    case Event::Float:
+      return fmt::format("floating point `{}`", core::format_f64(ev.d));
     case Event::String: {
       std::string out = "string ";
       append_debug_string(out, *ev.s);
       return out;
     }
-    case Event::BeginArray: return "sequence";
-    case Event::BeginObject: return "map";
-    default: return "unit";
+    case Event::BeginArray:
+      return "sequence";
+    case Event::BeginObject:
+      return "map";
+    default:
+      return "unit";
   }
 }
 
@@ -76,9 +94,7 @@ Step invalid_length(Context& ctx, std::size_t length, std::string_view expected)
   return fail(ctx, fmt::format("invalid length {}, expected {}", length, expected));
 }
 
-Step duplicate_field(Context& ctx, std::string_view key) {
-  return fail(ctx, fmt::format("duplicate field `{}`", key));
-}
+Step duplicate_field(Context& ctx, std::string_view key) { return fail(ctx, fmt::format("duplicate field `{}`", key)); }
 
 Step too_many_elements(Context& ctx, std::size_t known_size) {
   // Text is read as it streams: an element past the end is text that should not be there. A parsed
@@ -141,14 +157,18 @@ class Driver {
       step = stack_.back()->on_event(ctx_, ev);
     }
     switch (step.kind) {
-      case Step::Fail: return false;
-      case Step::Push: stack_.push_back(std::move(step.child)); break;
+      case Step::Fail:
+        return false;
+      case Step::Push:
+        stack_.push_back(std::move(step.child));
+        break;
       case Step::Done:
         // A scalar answered by a container's codec completes inside the container; only a closing
         // bracket ends the frame that receives it.
         if (closes && !stack_.empty()) stack_.pop_back();
         break;
-      case Step::Continue: break;
+      case Step::Continue:
+        break;
     }
     return true;
   }
@@ -348,7 +368,8 @@ class SaxHandler {
 bool walk(Driver& d, const nlohmann::json& v) {
   using nlohmann::json;
   switch (v.type()) {
-    case json::value_t::null: return d.feed(Event{Event::Null});
+    case json::value_t::null:
+      return d.feed(Event{Event::Null});
     case json::value_t::boolean: {
       Event e{Event::Bool};
       e.b = v.get<bool>();
@@ -393,7 +414,9 @@ bool walk(Driver& d, const nlohmann::json& v) {
       }
       return d.feed(Event{Event::EndObject});
     }
-    default: d.set_error("unexpected binary value"); return false;
+    default:
+      d.set_error("unexpected binary value");
+      return false;
   }
 }
 
@@ -433,7 +456,6 @@ constexpr std::array<bool, 256> make_escape_table() {
   return t;
 }
 constexpr auto kNeedsEscape = make_escape_table();
-
 
 }  // namespace
 
@@ -477,13 +499,27 @@ void Writer::escaped(std::string_view s) {
     }
     *w++ = '\\';
     switch (c) {
-      case '"': *w++ = '"'; break;
-      case '\\': *w++ = '\\'; break;
-      case '\b': *w++ = 'b'; break;
-      case '\t': *w++ = 't'; break;
-      case '\n': *w++ = 'n'; break;
-      case '\f': *w++ = 'f'; break;
-      case '\r': *w++ = 'r'; break;
+      case '"':
+        *w++ = '"';
+        break;
+      case '\\':
+        *w++ = '\\';
+        break;
+      case '\b':
+        *w++ = 'b';
+        break;
+      case '\t':
+        *w++ = 't';
+        break;
+      case '\n':
+        *w++ = 'n';
+        break;
+      case '\f':
+        *w++ = 'f';
+        break;
+      case '\r':
+        *w++ = 'r';
+        break;
       default:
         *w++ = 'u';
         *w++ = '0';
@@ -495,8 +531,6 @@ void Writer::escaped(std::string_view s) {
   *w++ = '"';
   len_ += static_cast<std::size_t>(w - start);
 }
-
-
 
 void Writer::open(char c) {
   before_value();
@@ -517,7 +551,6 @@ void Writer::key(std::string_view k) {
   put(style_ == Style::Pretty ? std::string_view(": ") : std::string_view(":"));
   after_key_ = true;
 }
-
 
 void Writer::string(std::string_view s) {
   before_value();

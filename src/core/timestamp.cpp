@@ -33,8 +33,8 @@ CivilUtc civil(system_clock::time_point t) {
 
 std::string rfc3339_utc(system_clock::time_point t) {
   const CivilUtc c = civil(t);
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day,
-                                c.hour, c.minute, c.second);
+  std::string out =
+      fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day, c.hour, c.minute, c.second);
   if (c.nanos != 0) {
     if (c.nanos % 1'000'000 == 0) {
       out += fmt::format(".{:03}", c.nanos / 1'000'000);
@@ -50,8 +50,7 @@ std::string rfc3339_utc(system_clock::time_point t) {
 
 std::string utc_compact(system_clock::time_point t) {
   const CivilUtc c = civil(t);
-  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", c.year, c.month, c.day, c.hour, c.minute,
-                     c.second);
+  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", c.year, c.month, c.day, c.hour, c.minute, c.second);
 }
 
 }  // namespace vellamorth::core

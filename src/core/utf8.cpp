@@ -15,8 +15,8 @@ Utf8Step decode_utf8_at(std::string_view s, std::size_t pos) {
   const unsigned char b0 = p[0];
   if (b0 < 0x80U) return {b0, 1};
 
-  std::size_t need = 0;       // trail bytes after the lead
-  unsigned char lo = 0x80U;   // allowed range of the first trail byte
+  std::size_t need = 0;      // trail bytes after the lead
+  unsigned char lo = 0x80U;  // allowed range of the first trail byte
   unsigned char hi = 0xBFU;
   char32_t cp = 0;
   if (b0 >= 0xC2U && b0 <= 0xDFU) {

@@ -1,11 +1,11 @@
 // Burn and pace summaries of the active clients for one month.
 #include "retainer/burn.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/clock.hpp"
 #include "core/dates.hpp"

@@ -1,13 +1,13 @@
 // Saving and deleting clients.
 #include "retainer/clients.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
-
-#include <fmt/format.h>
 
 #include "core/clock.hpp"
 #include "core/text.hpp"
@@ -74,8 +74,8 @@ Result<Client> change::save_client(StoreData& data, Client client) {
   }
   if (!(client.warningPercent > 0)) client.warningPercent = 80;
 
-  const auto it = std::find_if(data.clients.begin(), data.clients.end(),
-                               [&](const Client& c) { return c.id == client.id; });
+  const auto it =
+      std::find_if(data.clients.begin(), data.clients.end(), [&](const Client& c) { return c.id == client.id; });
   if (it != data.clients.end()) {
     *it = client.clone();
   } else {
@@ -110,8 +110,9 @@ Status change::delete_client(StoreData& data, std::string_view client_id) {
   }
   if (rows > 0) {
     const std::string suffix = hours > kEpsilon ? fmt::format(" and {:.1f} recorded hours", hours) : std::string();
-    return make_error(fmt::format("Cannot delete {}: it has {} archived row(s) across {} week(s){}. Deactivate instead.",
-                                  name, rows, weeks, suffix));
+    return make_error(
+        fmt::format("Cannot delete {}: it has {} archived row(s) across {} week(s){}. Deactivate instead.", name, rows,
+                    weeks, suffix));
   }
 
   std::erase_if(data.clients, [&](const Client& c) { return c.id == client_id; });

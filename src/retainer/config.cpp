@@ -116,8 +116,8 @@ std::string normalize_date_format(std::string_view format) {
 std::string normalize_invoice_number_prefix(std::string_view prefix) {
   std::string out;
   for (char ch : core::trim(prefix)) {
-    const bool keep = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-                      ch == '-' || ch == '_';
+    const bool keep =
+        (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
     if (keep) out += ch;
   }
   if (out.empty()) return std::string(kDefaultPrefix);

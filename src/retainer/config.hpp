@@ -36,7 +36,7 @@ struct Config {
   std::string consultant_invoice_logo_path;
   std::string export_folder;
   std::string update_source_url;
-  std::string date_format;        // "local", "us", "europe" or "iso"
+  std::string date_format;          // "local", "us", "europe" or "iso"
   std::uint8_t week_start_day = 0;  // 0 Sunday ... 6 Saturday
   std::string currency_code;
   std::string currency_symbol;
@@ -70,32 +70,32 @@ struct Config {
 struct ConfigPublic : Config {};
 
 // Both key sets from one list: (member = snake_case key, camelCase key).
-#define VELLAMORTH_CONFIG_FIELDS(X)                               \
-  X(check_updates, checkUpdates)                                  \
-  X(consultant_name, consultantName)                              \
-  X(consultant_logo_path, consultantLogoPath)                     \
-  X(consultant_logo_icon_path, consultantLogoIconPath)            \
-  X(consultant_invoice_logo_path, consultantInvoiceLogoPath)      \
-  X(export_folder, exportFolder)                                  \
-  X(update_source_url, updateSourceUrl)                           \
-  X(date_format, dateFormat)                                      \
-  X(week_start_day, weekStartDay)                                 \
-  X(currency_code, currencyCode)                                  \
-  X(currency_symbol, currencySymbol)                              \
-  X(consultant_address, consultantAddress)                        \
-  X(invoice_terms, invoiceTerms)                                  \
-  X(tax_label, taxLabel)                                          \
-  X(tax_rate, taxRate)                                            \
-  X(payment_instructions, paymentInstructions)                    \
-  X(invoice_number_prefix, invoiceNumberPrefix)                   \
-  X(next_invoice_number, nextInvoiceNumber)                       \
-  X(compact_view, compactView)                                    \
-  X(notes_wrap, notesWrap)                                        \
-  X(burn_compact, burnCompact)                                    \
-  X(client_tabs, clientTabs)                                      \
-  X(active_client_id, activeClientId)                             \
-  X(auto_save, autoSave)                                          \
-  X(onboarding_completed, onboardingCompleted)                    \
+#define VELLAMORTH_CONFIG_FIELDS(X)                          \
+  X(check_updates, checkUpdates)                             \
+  X(consultant_name, consultantName)                         \
+  X(consultant_logo_path, consultantLogoPath)                \
+  X(consultant_logo_icon_path, consultantLogoIconPath)       \
+  X(consultant_invoice_logo_path, consultantInvoiceLogoPath) \
+  X(export_folder, exportFolder)                             \
+  X(update_source_url, updateSourceUrl)                      \
+  X(date_format, dateFormat)                                 \
+  X(week_start_day, weekStartDay)                            \
+  X(currency_code, currencyCode)                             \
+  X(currency_symbol, currencySymbol)                         \
+  X(consultant_address, consultantAddress)                   \
+  X(invoice_terms, invoiceTerms)                             \
+  X(tax_label, taxLabel)                                     \
+  X(tax_rate, taxRate)                                       \
+  X(payment_instructions, paymentInstructions)               \
+  X(invoice_number_prefix, invoiceNumberPrefix)              \
+  X(next_invoice_number, nextInvoiceNumber)                  \
+  X(compact_view, compactView)                               \
+  X(notes_wrap, notesWrap)                                   \
+  X(burn_compact, burnCompact)                               \
+  X(client_tabs, clientTabs)                                 \
+  X(active_client_id, activeClientId)                        \
+  X(auto_save, autoSave)                                     \
+  X(onboarding_completed, onboardingCompleted)               \
   X(crash_reporting_enabled, crashReportingEnabled)
 
 // The built-in defaults; asks the locale for the currency on every call. Already normal.
@@ -166,10 +166,8 @@ Status set_onboarding_completed();
 
 namespace vellamorth::json {
 
-#define VELLAMORTH_CONFIG_SNAKE(member, camel) \
-  std::make_tuple(json::field(#member, &retainer::Config::member)),
-#define VELLAMORTH_CONFIG_CAMEL(member, camel) \
-  std::make_tuple(json::field(#camel, &retainer::ConfigPublic::member)),
+#define VELLAMORTH_CONFIG_SNAKE(member, camel) std::make_tuple(json::field(#member, &retainer::Config::member)),
+#define VELLAMORTH_CONFIG_CAMEL(member, camel) std::make_tuple(json::field(#camel, &retainer::ConfigPublic::member)),
 
 template <>
 struct Record<retainer::Config> {

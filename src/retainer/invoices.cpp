@@ -264,7 +264,8 @@ Result<InvoiceRecord> InvoiceOperations::set_invoice_status(std::string_view cli
 }
 
 Result<InvoiceRecord> InvoiceOperations::reassign_invoice_number(std::string_view client_id, std::string_view month) {
-  return store_of(*this).apply([&](StoreData& data) { return change::reassign_invoice_number(data, client_id, month); });
+  return store_of(*this).apply(
+      [&](StoreData& data) { return change::reassign_invoice_number(data, client_id, month); });
 }
 
 Status InvoiceOperations::mark_invoice_exported(std::string_view client_id, std::string_view month) {

@@ -203,8 +203,7 @@ std::vector<RowData> WeekOperations::get_week(std::string_view week_key) const {
 }
 
 Status WeekOperations::set_week(std::string_view week_key, std::vector<RowData> rows) {
-  return store_of(*this).apply(
-      [&](StoreData& data) { change::set_week(data, week_key, std::move(rows)); });
+  return store_of(*this).apply([&](StoreData& data) { change::set_week(data, week_key, std::move(rows)); });
 }
 
 Result<std::vector<RowData>> WeekOperations::copy_last_week(std::string_view week_key) {

@@ -1,12 +1,11 @@
 #include "shell/asset_table.hpp"
 
 #include <brotli/decode.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace vellamorth::shell {
 
@@ -53,8 +52,7 @@ std::string content_type_for(std::string_view path) {
 }
 
 const EmbeddedFile* AssetTable::find(std::string_view path) const {
-  auto it = std::find_if(files_.begin(), files_.end(),
-                         [&](const EmbeddedFile& f) { return path == f.path; });
+  auto it = std::find_if(files_.begin(), files_.end(), [&](const EmbeddedFile& f) { return path == f.path; });
   return it == files_.end() ? nullptr : &*it;
 }
 
@@ -67,8 +65,7 @@ Result<ServedFile> AssetTable::serve(std::string_view path) const {
   return ServedFile{file->path, content_type_for(file->path), std::move(*bytes)};
 }
 
-Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> data,
-                                                    std::size_t expected_size) {
+Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> data, std::size_t expected_size) {
   // One byte of room beyond the expected size tells a longer stream from an exact one.
   std::vector<std::uint8_t> out(expected_size + 1);
   std::size_t out_size = out.size();

@@ -48,8 +48,7 @@ class AssetTable {
 };
 
 // Decompresses one Brotli stream whose decompressed size is known.
-Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> data,
-                                                    std::size_t expected_size);
+Result<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> data, std::size_t expected_size);
 
 // The page assets generated from the page's build output (linked into the program).
 AssetTable page_assets();

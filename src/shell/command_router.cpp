@@ -1,9 +1,9 @@
 #include "shell/command_router.hpp"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "app/args.hpp"
 #include "app/error_texts.hpp"

@@ -3,12 +3,11 @@
 // "plugin:" names, else the command dispatcher, which may decline a name it does not know.
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/invocation.hpp"
 #include "core/result.hpp"

@@ -1,12 +1,11 @@
 #include "shell/gtk_services.hpp"
 
+#include <fmt/format.h>
 #include <gio/gio.h>
 
 #include <memory>
-#include <utility>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/error_texts.hpp"
 #include "shell/glib_ptr.hpp"
@@ -49,7 +48,7 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   if (response == GTK_RESPONSE_ACCEPT) {
     const auto free_names = [](GSList* l) { g_slist_free_full(l, g_free); };
     const std::unique_ptr<GSList, decltype(free_names)> files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)),
-                                                             free_names);
+                                                              free_names);
     nlohmann::json list = nlohmann::json::array();
     for (GSList* l = files.get(); l != nullptr; l = l->next) {
       list.push_back(static_cast<const char*>(l->data));
@@ -107,8 +106,7 @@ void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 void launch_default_for_uri(const std::string& uri, std::function<void(std::optional<std::string>)> done) {
-  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched,
-                                          new LaunchCall{std::move(done)});
+  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, on_launched, new LaunchCall{std::move(done)});
 }
 
 void GtkServices::dialog_open(const DialogOptions& options, app::ReplyFn reply) {

@@ -1,18 +1,15 @@
 #include "shell/permission_gate.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
-
-#include <fmt/format.h>
 
 namespace vellamorth::shell {
 
 namespace {
 constexpr std::array<std::string_view, 5> kGranted{
-    "plugin:app|version",
-    "plugin:dialog|open",
-    "plugin:opener|open_url",
-    "plugin:opener|reveal_item_in_dir",
+    "plugin:app|version",      "plugin:dialog|open", "plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
     "plugin:opener|open_path",
 };
 }  // namespace

@@ -1,13 +1,12 @@
 #include "shell/scopes.hpp"
 
+#include <fmt/format.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "app/program.hpp"
 #include "app/written_files.hpp"

@@ -32,8 +32,7 @@ bool path_within(const std::filesystem::path& path, const std::filesystem::path&
 
 // Resolves `path` (every symbolic link followed) and accepts it only when it is a regular file
 // at or below the resolved `folder`. Gives the resolved path.
-Result<std::filesystem::path> resolve_in_folder(const std::filesystem::path& path,
-                                                const std::filesystem::path& folder);
+Result<std::filesystem::path> resolve_in_folder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // Accepts `path` for opening or revealing only when it is a regular file that the program wrote
 // during this run. Gives the resolved path.

@@ -92,8 +92,7 @@ class AppHandle {
 using SetupHook = std::function<Status(AppHandle&)>;
 // The single-instance callback: the running instance is told of a second start, with that
 // start's arguments and working directory.
-using InstanceCallback =
-    std::function<void(AppHandle&, const std::vector<std::string>& args, const std::string& cwd)>;
+using InstanceCallback = std::function<void(AppHandle&, const std::vector<std::string>& args, const std::string& cwd)>;
 using PageHook = std::function<void(AppHandle&)>;
 
 class Builder {

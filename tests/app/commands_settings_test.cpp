@@ -1,12 +1,12 @@
 // The settings commands as the page calls them.
 #include "app/commands_settings.hpp"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "app/transport.hpp"
 #include "core/fs.hpp"
@@ -38,8 +38,12 @@ class SettingsCommandsTest : public testing::Test {
   }
 
   static json prefs() {
-    return json{{"compactView", true}, {"notesWrap", false}, {"burnCompact", true},
-                {"clientTabs", true},  {"activeClientId", "  client-17 "}, {"autoSave", false}};
+    return json{{"compactView", true},
+                {"notesWrap", false},
+                {"burnCompact", true},
+                {"clientTabs", true},
+                {"activeClientId", "  client-17 "},
+                {"autoSave", false}};
   }
 
   fs::path file() const { return env.config_home() / "vellamorth" / "vellamorth_config.json"; }

@@ -96,8 +96,12 @@ TEST_F(WeekCommandsTest, WeekRowsAreSavedReadAndCopied) {
   EXPECT_EQ(call("get_week_rows", json{{"weekStart", "2026-05-11"}}).body, "[]");
 
   const json rows = json::array({
-      {{"clientId", "client-1"}, {"clientName", " Acme "}, {"project", "Support"}, {"notes", "n"},
-       {"days", {" 1h ", "", "", "", "", "", ""}}, {"total", 9}},
+      {{"clientId", "client-1"},
+       {"clientName", " Acme "},
+       {"project", "Support"},
+       {"notes", "n"},
+       {"days", {" 1h ", "", "", "", "", "", ""}},
+       {"total", 9}},
       json::array({"", " ", "dropped"}),
       json::array({"client-1", "Acme", "Hosting", "x", {"2", "", "", "", "", "", ""}}),
   });
@@ -151,14 +155,17 @@ TEST_F(WeekCommandsTest, ClientsAreListedSavedAndDeleted) {
   EXPECT_EQ(saved.body, acme);
   EXPECT_EQ(call("get_clients").body, "[" + acme + "]");
 
-  ASSERT_TRUE(call("save_week_rows", json{{"weekStart", "2026-05-18"},
-                                          {"rows", json::array({json::array({"client-1767225600123", "Acme", "Design", "",
-                                                                             {"1.5", "2", "", "", "", "", ""}})})}})
-                  .ok);
+  ASSERT_TRUE(
+      call("save_week_rows",
+           json{{"weekStart", "2026-05-18"},
+                {"rows", json::array({json::array(
+                             {"client-1767225600123", "Acme", "Design", "", {"1.5", "2", "", "", "", "", ""}})})}})
+          .ok);
   const Reply kept = call("delete_client", json{{"clientId", "client-1767225600123"}});
   EXPECT_FALSE(kept.ok);
-  EXPECT_EQ(kept.body,
-            "Cannot delete Acme: it has 1 archived row(s) across 1 week(s) and 3.5 recorded hours. Deactivate instead.");
+  EXPECT_EQ(
+      kept.body,
+      "Cannot delete Acme: it has 1 archived row(s) across 1 week(s) and 3.5 recorded hours. Deactivate instead.");
 
   ASSERT_TRUE(call("save_week_rows", json{{"weekStart", "2026-05-18"}, {"rows", json::array()}}).ok);
   EXPECT_EQ(call("delete_client", json{{"clientId", "client-1767225600123"}}).body, "null");
@@ -167,9 +174,11 @@ TEST_F(WeekCommandsTest, ClientsAreListedSavedAndDeleted) {
 }
 
 TEST_F(WeekCommandsTest, BurnSummariesSeeTheRowsSavedJustBefore) {
-  ASSERT_TRUE(call("save_client", json{{"client", {{"id", "a"}, {"name", "Acme"}, {"retainerHours", 10},
-                                                   {"hourlyRate", 100}, {"active", true}}}})
-                  .ok);
+  ASSERT_TRUE(
+      call("save_client",
+           json{{"client",
+                 {{"id", "a"}, {"name", "Acme"}, {"retainerHours", 10}, {"hourlyRate", 100}, {"active", true}}}})
+          .ok);
   ASSERT_TRUE(call("save_client", json{{"client", {{"id", "off"}, {"name", "Off"}, {"active", false}}}}).ok);
   // Sent together: the summaries reach the lock after the save and see its rows.
   const json rows = json::array({json::array({"a", "Acme", "", "", {"90m", "1h 30m", "1.5", "", "", "", ""}})});

@@ -1,5 +1,6 @@
 #include "app/dispatcher.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,8 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "app/transport.hpp"
 #include "test_env.hpp"
@@ -212,9 +211,9 @@ TEST_F(DispatchTest, ArgumentErrorsGiveTheirExactTextTakeNoLockAndTouchNoFile) {
 
 TEST_F(DispatchTest, OptionalArgumentsAbsentOrNullAreNoneAndUnnamedKeysAreIgnored) {
   ASSERT_TRUE(dispatch("update_invoice_status", json{{"clientId", ""}, {"month", " m "}, {"other", {1, 2}}}, "absent"));
-  ASSERT_TRUE(dispatch("update_invoice_status",
-                       json{{"clientId", ""}, {"month", " m "}, {"note", nullptr}, {"flag", nullptr}, {"amount", nullptr}},
-                       "null"));
+  ASSERT_TRUE(dispatch(
+      "update_invoice_status",
+      json{{"clientId", ""}, {"month", " m "}, {"note", nullptr}, {"flag", nullptr}, {"amount", nullptr}}, "null"));
   ASSERT_TRUE(dispatch("update_invoice_status",
                        json{{"clientId", "c"}, {"month", "m"}, {"note", ""}, {"flag", false}, {"amount", 3}}, "given"));
   ASSERT_TRUE(transport.wait_for(3));
@@ -222,14 +221,14 @@ TEST_F(DispatchTest, OptionalArgumentsAbsentOrNullAreNoneAndUnnamedKeysAreIgnore
     EXPECT_TRUE(r.reply.ok) << r.reply.body;
     EXPECT_EQ(r.reply.body, "null");
   }
-  EXPECT_EQ(recorded(), (std::vector<std::string>{"| m |none|none|none", "| m |none|none|none",
-                                                  "c|m|text:|false|3"}));
+  EXPECT_EQ(recorded(), (std::vector<std::string>{"| m |none|none|none", "| m |none|none|none", "c|m|text:|false|3"}));
 }
 
 TEST_F(DispatchTest, UnknownNamesAndNearMissesAreNotFound) {
   register_command(table, "get_clients", [](AppContext&, const Invocation&) { return Next::error("x"); });
-  for (const std::string& name : std::vector<std::string>{"Get_config", "get_config ", " get_config", "GET_CLIENTS", "", "x", "plugin:dialog|open",
-                           "get_monthly_invoices" /* listed but not registered */, std::string("get_config\0", 11)}) {
+  for (const std::string& name : std::vector<std::string>{
+           "Get_config", "get_config ", " get_config", "GET_CLIENTS", "", "x", "plugin:dialog|open",
+           "get_monthly_invoices" /* listed but not registered */, std::string("get_config\0", 11)}) {
     SCOPED_TRACE(name);
     Transport ignored;
     Invocation inv = ignored.call(name, json{{"a", 1}});

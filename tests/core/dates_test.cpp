@@ -17,9 +17,9 @@ TEST(DatesTest, ReadsDatesInTheirAdmittedForms) {
     const char* text;
     Date want;
   } cases[] = {
-      {"2026-05-18", ymd(2026, 5, 18)},   {"2024-02-29", ymd(2024, 2, 29)},  {"2000-02-29", ymd(2000, 2, 29)},
-      {"2026-5-8", ymd(2026, 5, 8)},      {"24-01-29", ymd(24, 1, 29)},      {"0000-01-01", ymd(0, 1, 1)},
-      {"+2026-05-18", ymd(2026, 5, 18)},  {"+10000-01-01", ymd(10000, 1, 1)}, {"-0001-12-31", ymd(-1, 12, 31)},
+      {"2026-05-18", ymd(2026, 5, 18)},  {"2024-02-29", ymd(2024, 2, 29)},   {"2000-02-29", ymd(2000, 2, 29)},
+      {"2026-5-8", ymd(2026, 5, 8)},     {"24-01-29", ymd(24, 1, 29)},       {"0000-01-01", ymd(0, 1, 1)},
+      {"+2026-05-18", ymd(2026, 5, 18)}, {"+10000-01-01", ymd(10000, 1, 1)}, {"-0001-12-31", ymd(-1, 12, 31)},
       {"+0002024-1-2", ymd(2024, 1, 2)},
   };
   for (const auto& c : cases) {
@@ -58,7 +58,9 @@ TEST(DatesTest, RefusesOtherTextsWithTheReadersErrors) {
       {"1900-02-29", kDateOutOfRange},
       {"+32768-01-01", kDateOutOfRange},
       {"-99999999999999999999999-01-01", kDateOutOfRange},
-      {"2026-\xef\xbc\x90" "5-18", kDateInvalid},  // a fullwidth digit
+      {"2026-\xef\xbc\x90"
+       "5-18",
+       kDateInvalid},  // a fullwidth digit
   };
   for (const auto& c : cases) {
     auto r = parse_date(c.text);

@@ -85,13 +85,13 @@ TEST(Dirs, UserDirsFileEntries) {
       {"XDG_DOWNLOAD_DIR=\"$HOME\"", ""},
       {"XDG_DOWNLOAD_DIR=\"$HOME/Über Neu\"", "Über Neu"},
       {"XDG_DOWNLOAD_DIR=\"/data/dl\"", "/data/dl"},
-      {"XDG_DOWNLOAD_DIR=\"Downloads\"", std::nullopt},          // relative: ignored
-      {"XDG_DOWNLOAD_DIR=\"$HOMEDIR/x\"", std::nullopt},         // not $HOME
-      {"XDG_DOWNLOAD_DIR=$HOME/Downloads", std::nullopt},        // unquoted
-      {"#XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", std::nullopt},   // comment
-      {"XDG_DOWNLOAD_DIRS=\"$HOME/Downloads\"", std::nullopt},   // other name
+      {"XDG_DOWNLOAD_DIR=\"Downloads\"", std::nullopt},                     // relative: ignored
+      {"XDG_DOWNLOAD_DIR=\"$HOMEDIR/x\"", std::nullopt},                    // not $HOME
+      {"XDG_DOWNLOAD_DIR=$HOME/Downloads", std::nullopt},                   // unquoted
+      {"#XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", std::nullopt},              // comment
+      {"XDG_DOWNLOAD_DIRS=\"$HOME/Downloads\"", std::nullopt},              // other name
       {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/b\"", "b"},  // last wins
-      {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"oops\"", "a"},      // bad line skipped
+      {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"oops\"", "a"},     // bad line skipped
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

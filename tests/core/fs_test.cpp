@@ -33,7 +33,7 @@ TEST(Fs, CreateDirsMakesMissingParents) {
   const fs::path deep = env.path() / "a/b/c";
   ASSERT_TRUE(create_dirs(deep).ok());
   EXPECT_TRUE(fs::is_directory(deep));
-  EXPECT_TRUE(create_dirs(deep).ok());                  // existing is fine
+  EXPECT_TRUE(create_dirs(deep).ok());                 // existing is fine
   EXPECT_TRUE(create_dirs(env.path() / "a/b/").ok());  // trailing slash
 
   const mode_t old = ::umask(027);

@@ -1,9 +1,9 @@
 #include "core/number.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "test_env.hpp"
 
@@ -60,13 +60,16 @@ TEST(NumberParse, AcceptsWholeDecimalTextsOnly) {
     std::optional<double> value;
   };
   const Case cases[] = {
-      {"1.5", 1.5}, {"+2", 2.0},   {"-0.25", -0.25}, {".5", 0.5},       {"5.", 5.0},
-      {"1e3", 1000.0}, {"", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-      {"1,5", std::nullopt}, {"abc", std::nullopt}, {"+-1", std::nullopt}, {"1e-400", 0.0},
-      {"-1e-400", -0.0}, {"0." + std::string(400, '0') + "1", 0.0}, {"0.0001e-330", 0.0},
+      {"1.5", 1.5},          {"+2", 2.0},           {"-0.25", -0.25},
+      {".5", 0.5},           {"5.", 5.0},           {"1e3", 1000.0},
+      {"", std::nullopt},    {" 1", std::nullopt},  {"1 ", std::nullopt},
+      {"1,5", std::nullopt}, {"abc", std::nullopt}, {"+-1", std::nullopt},
+      {"1e-400", 0.0},       {"-1e-400", -0.0},     {"0." + std::string(400, '0') + "1", 0.0},
+      {"0.0001e-330", 0.0},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_f64(c.text), c.value) << c.text;
-  for (std::string big : {std::string("1e400"), "1" + std::string(400, '0'), "1" + std::string(400, '0') + ".5", std::string("0.001e400")})
+  for (std::string big : {std::string("1e400"), "1" + std::string(400, '0'), "1" + std::string(400, '0') + ".5",
+                          std::string("0.001e400")})
     EXPECT_TRUE(std::isinf(*parse_f64(big))) << big;
   EXPECT_TRUE(std::isinf(*parse_f64("-1e400")) && *parse_f64("-1e400") < 0);
 }

@@ -29,13 +29,22 @@ TEST_P(TextTrim, RemovesOnlyOuterWhiteSpace) {
 
 // Every White_Space code point, one per case, on both sides.
 std::vector<TrimCase> white_space_cases() {
-  const std::vector<std::pair<const char*, std::string>> spaces = {
-      {"tab", "\t"},          {"lf", "\n"},           {"vt", "\v"},
-      {"ff", "\f"},           {"cr", "\r"},           {"space", " "},
-      {"nel", "\u0085"},      {"nbsp", "\u00A0"},     {"ogham", "\u1680"},
-      {"enquad", "\u2000"},   {"hairspace", "\u200A"}, {"linesep", "\u2028"},
-      {"parasep", "\u2029"},  {"nnbsp", "\u202F"},    {"mmsp", "\u205F"},
-      {"ideographic", "\u3000"}};
+  const std::vector<std::pair<const char*, std::string>> spaces = {{"tab", "\t"},
+                                                                   {"lf", "\n"},
+                                                                   {"vt", "\v"},
+                                                                   {"ff", "\f"},
+                                                                   {"cr", "\r"},
+                                                                   {"space", " "},
+                                                                   {"nel", "\u0085"},
+                                                                   {"nbsp", "\u00A0"},
+                                                                   {"ogham", "\u1680"},
+                                                                   {"enquad", "\u2000"},
+                                                                   {"hairspace", "\u200A"},
+                                                                   {"linesep", "\u2028"},
+                                                                   {"parasep", "\u2029"},
+                                                                   {"nnbsp", "\u202F"},
+                                                                   {"mmsp", "\u205F"},
+                                                                   {"ideographic", "\u3000"}};
   std::vector<TrimCase> out;
   for (const auto& [name, sp] : spaces) out.push_back({name, sp + "Acme" + sp + "x" + sp + sp, "Acme" + sp + "x"});
   return out;
@@ -44,26 +53,23 @@ std::vector<TrimCase> white_space_cases() {
 INSTANTIATE_TEST_SUITE_P(TextWhiteSpace, TextTrim, ::testing::ValuesIn(white_space_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    TextEdges, TextTrim,
-    ::testing::Values(
-        TrimCase{"empty", "", ""},
-        TrimCase{"only_spaces", " \t\u3000\n ", ""},
-        TrimCase{"nothing_to_trim", "Acme GmbH", "Acme GmbH"},
-        // Not White_Space: zero width space, BOM, word joiner stay.
-        TrimCase{"zwsp_kept", "\u200Bx\u200B", "\u200Bx\u200B"},
-        TrimCase{"bom_kept", "\uFEFFx", "\uFEFFx"},
-        TrimCase{"nul_kept", std::string("\0x\0", 3), std::string("\0x\0", 3)},
-        TrimCase{"non_ascii_inner", " Müller & Söhne ", "Müller & Söhne"},
-        // Ill-formed bytes are not white space and survive untouched.
-        TrimCase{"invalid_lead", " \xC3 ", "\xC3"},
-        TrimCase{"stray_trail", "\x80  ", "\x80"},
-        TrimCase{"invalid_before_space", "a\xF0\u2000", "a\xF0"},
-        TrimCase{"truncated_nbsp", " \xC2", "\xC2"},
-        TrimCase{"truncated_ideographic", "\xE3\x80 ", "\xE3\x80"},
-        TrimCase{"overlong_space", "\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},
-        TrimCase{"only_invalid", "\xFF", "\xFF"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TextEdges, TextTrim,
+                         ::testing::Values(TrimCase{"empty", "", ""}, TrimCase{"only_spaces", " \t\u3000\n ", ""},
+                                           TrimCase{"nothing_to_trim", "Acme GmbH", "Acme GmbH"},
+                                           // Not White_Space: zero width space, BOM, word joiner stay.
+                                           TrimCase{"zwsp_kept", "\u200Bx\u200B", "\u200Bx\u200B"},
+                                           TrimCase{"bom_kept", "\uFEFFx", "\uFEFFx"},
+                                           TrimCase{"nul_kept", std::string("\0x\0", 3), std::string("\0x\0", 3)},
+                                           TrimCase{"non_ascii_inner", " Müller & Söhne ", "Müller & Söhne"},
+                                           // Ill-formed bytes are not white space and survive untouched.
+                                           TrimCase{"invalid_lead", " \xC3 ", "\xC3"},
+                                           TrimCase{"stray_trail", "\x80  ", "\x80"},
+                                           TrimCase{"invalid_before_space", "a\xF0\u2000", "a\xF0"},
+                                           TrimCase{"truncated_nbsp", " \xC2", "\xC2"},
+                                           TrimCase{"truncated_ideographic", "\xE3\x80 ", "\xE3\x80"},
+                                           TrimCase{"overlong_space", "\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},
+                                           TrimCase{"only_invalid", "\xFF", "\xFF"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CaseCase {
   const char* name;
@@ -84,7 +90,13 @@ const std::vector<CaseCase> kCaseCases = {
     {"greek_final_sigma", "ΟΔΟΣ", "οδος", "ΟΔΟΣ"},
     {"ligature", "ﬁ", "ﬁ", "FI"},
     {"empty", "", "", ""},
-    {"invalid_bytes_copied", "a\xFF" "b\xC3", "a\xFF" "b\xC3", "A\xFF" "B\xC3"},
+    {"invalid_bytes_copied",
+     "a\xFF"
+     "b\xC3",
+     "a\xFF"
+     "b\xC3",
+     "A\xFF"
+     "B\xC3"},
 };
 
 // The root locale's mapping, whatever the process locale is.
@@ -123,9 +135,13 @@ TEST(Text, CountsAndTakesCodePoints) {
       {"abc", 3, 9, "abc"},
       {"äöü", 3, 2, "äö"},
       {"€😀x", 3, 2, "€😀"},
-      {"a\u0301b", 3, 2, "a\u0301"},            // combining mark counts on its own
-      {"\xFF\xFE" "a", 3, 2, "\xFF\xFE"},          // each stray byte is one
-      {"\xE2\x82" "a", 2, 1, "\xE2\x82"},          // a truncated sequence is one
+      {"a\u0301b", 3, 2, "a\u0301"},  // combining mark counts on its own
+      {"\xFF\xFE"
+       "a",
+       3, 2, "\xFF\xFE"},  // each stray byte is one
+      {"\xE2\x82"
+       "a",
+       2, 1, "\xE2\x82"},  // a truncated sequence is one
       {"\xF0\x9F\x98", 1, 1, "\xF0\x9F\x98"},
   };
   for (const auto& c : cases) {
@@ -158,7 +174,10 @@ TEST(TextUtf8, ValidatesStrictly) {
       {"above_max", "\xF4\x90\x80\x80", false},
       {"f5", "\xF5\x80\x80\x80", false},
       {"latin1", "M\xFCller", false},
-      {"lead_then_ascii", "\xC3" "a", false},
+      {"lead_then_ascii",
+       "\xC3"
+       "a",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,12 +11,11 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "shell/app_config.hpp"
 #include "app/program.hpp"
+#include "shell/app_config.hpp"
 #include "shell/startup.hpp"
 
 namespace {

@@ -1,11 +1,11 @@
 // Burn and pace summaries.
 #include "retainer/burn.hpp"
 
-#include <random>
-#include <string>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <random>
+#include <string>
 
 #include "core/clock.hpp"
 #include "retainer/data_store.hpp"
@@ -205,12 +205,24 @@ TEST_F(BurnTest, UsedHoursEqualAFullScanForKeysOfEveryForm) {
     const unsigned d = static_cast<unsigned>(pick(1, 31));
     std::string key;
     switch (pick(0, 7)) {
-      case 0: key = fmt::format("{}-{}-{}", y, m, d); break;
-      case 1: key = fmt::format("+{:06}-{:02}-{:02}", y, m, d); break;
-      case 2: key = fmt::format("{:03}-{:02}-{}", y, m, d); break;
-      case 3: key = fmt::format("-{:04}-{:02}-{:02}", y, m, d); break;
-      case 4: key = fmt::format("{:04}-{:02}-{:02}x", y, m, d); break;  // not a date
-      default: key = fmt::format("{:04}-{:02}-{:02}", y, m, d); break;
+      case 0:
+        key = fmt::format("{}-{}-{}", y, m, d);
+        break;
+      case 1:
+        key = fmt::format("+{:06}-{:02}-{:02}", y, m, d);
+        break;
+      case 2:
+        key = fmt::format("{:03}-{:02}-{}", y, m, d);
+        break;
+      case 3:
+        key = fmt::format("-{:04}-{:02}-{:02}", y, m, d);
+        break;
+      case 4:
+        key = fmt::format("{:04}-{:02}-{:02}x", y, m, d);
+        break;  // not a date
+      default:
+        key = fmt::format("{:04}-{:02}-{:02}", y, m, d);
+        break;
     }
     auto& rows = store.data.weeks[key];
     for (int r = pick(1, 3); r > 0; --r) {

@@ -1,8 +1,8 @@
 // Saving and deleting clients.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/clock.hpp"
 #include "core/fs.hpp"
@@ -198,7 +198,9 @@ TEST_F(ClientsTest, DeleteIsRefusedWhileRowsNameTheClient) {
     std::string id;
     std::string message;
   } cases[] = {
-      {"one empty row", {{"2026-05-18", {row_of("a")}}}, "a",
+      {"one empty row",
+       {{"2026-05-18", {row_of("a")}}},
+       "a",
        "Cannot delete Acme: it has 1 archived row(s) across 1 week(s). Deactivate instead."},
       {"plain decimals",
        {{"2026-05-18", {row_of("a", {"1.5", "2", "", "", "", "", ""})}}},

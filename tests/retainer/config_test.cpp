@@ -1,6 +1,9 @@
 // The settings record: defaults, normalisation, the settings file and the settings lock.
 #include "retainer/config.hpp"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,9 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/clock.hpp"
 #include "core/fs.hpp"

@@ -1,13 +1,12 @@
 // Loading and saving the data file.
 #include "retainer/data_store.hpp"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/clock.hpp"
 #include "core/fs.hpp"
@@ -97,7 +96,8 @@ TEST_F(DataStoreTest, ASecondUnreadableFileGetsAFreeName) {
 }
 
 TEST_F(DataStoreTest, MembersOfOtherKeysAreDroppedAtTheNextSave) {
-  write(R"({"notes": "x", "clients": [{"id": "a", "active": true}], "weeks": {"2026-05-18": [], "2026-05-18": [["c"]]}})");
+  write(
+      R"({"notes": "x", "clients": [{"id": "a", "active": true}], "weeks": {"2026-05-18": [], "2026-05-18": [["c"]]}})");
   auto store = DataStore::load();
   EXPECT_FALSE(store.has_unreadable_file());
   ASSERT_EQ(store.data.clients.size(), 1u);

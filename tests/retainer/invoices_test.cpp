@@ -1,11 +1,11 @@
 // The monthly invoices: amounts, synchronisation, numbering, status, re-numbering, export marks.
 #include "retainer/invoices.hpp"
 
-#include <filesystem>
-#include <limits>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
 
 #include "core/clock.hpp"
 #include "core/fs.hpp"

@@ -1,10 +1,10 @@
 // The legacy key = value settings file.
 #include "retainer/legacy_config.hpp"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "test_env.hpp"
 
@@ -41,7 +41,8 @@ const LegacyCase kCases[] = {
     {"KeysOfEveryKind",
      "consultant_name =  Ann Example \ncheck_updates = no\ncompact_view = 1\nnotes_wrap = on\r\n"
      "burn_compact = yes\nclient_tabs = true\nonboarding_completed=true\ncrash_reporting_enabled = 1\n"
-     "active_client_id =  client-3\nexport_folder = /data/a=b\nupdate_source_url = \nconsultant_logo_icon_path = /i.png\n"
+     "active_client_id =  client-3\nexport_folder = /data/a=b\nupdate_source_url = \nconsultant_logo_icon_path = "
+     "/i.png\n"
      "consultant_invoice_logo_path = /l.png\ntax_label = VAT\ndate_format = europe",
      [](Config& c) {
        c.consultant_name = "Ann Example";
@@ -81,8 +82,9 @@ const LegacyCase kCases[] = {
     {"NextNumberFraction", "next_invoice_number = 1.5", nothing},
     {"NextNumberAboveRange", "next_invoice_number = 9\nnext_invoice_number = 4294967296", nothing},
     {"NextNumberFarAboveRange", "next_invoice_number = 99999999999999999999999", nothing},
-    {"LineFeedEscapes", "invoice_terms = Net 30\\nLate fee 2%\nconsultant_address = 1 Road\\n\\nTown \\t\n"
-                        "payment_instructions = IBAN\\\\nX",
+    {"LineFeedEscapes",
+     "invoice_terms = Net 30\\nLate fee 2%\nconsultant_address = 1 Road\\n\\nTown \\t\n"
+     "payment_instructions = IBAN\\\\nX",
      [](Config& c) {
        c.invoice_terms = "Net 30\nLate fee 2%";
        c.consultant_address = "1 Road\n\nTown \\t";
@@ -104,7 +106,9 @@ const LegacyCase kCases[] = {
     {"PrefixNothingUsable", "invoice_number_prefix = #", nothing},
     {"PrefixFiltered", "invoice_number_prefix = inv 2024/", [](Config& c) { c.invoice_number_prefix = "inv2024"; }},
     {"TermsBlank", "invoice_terms =   ", nothing},
-    {"ByteOrderMarkSpoilsTheFirstKey", "\xEF\xBB\xBF" "consultant_name = Ann\ntax_label = VAT",
+    {"ByteOrderMarkSpoilsTheFirstKey",
+     "\xEF\xBB\xBF"
+     "consultant_name = Ann\ntax_label = VAT",
      [](Config& c) { c.tax_label = "VAT"; }},
     {"LastLineWithoutLineFeed", "tax_label = A\ntax_label = B", [](Config& c) { c.tax_label = "B"; }},
 };

@@ -1,13 +1,14 @@
 // The data file's reader and writer: forms, error texts with positions, exact bytes.
-#include <limits>
-#include <string>
+#include "retainer/records.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "retainer/data_store.hpp"
-#include "retainer/records.hpp"
 
 namespace vellamorth::retainer {
 namespace {
@@ -149,8 +150,9 @@ TEST(StoreDataReader, ReadsItsOwnTextBackByteForByte) {
 TEST(StoreDataReader, CompactAndPrettyCarryTheSameValues) {
   auto s = sample_store();
   EXPECT_EQ(Json::parse(json::to_compact(s)), Json::parse(write_store_data(s)));
-  EXPECT_EQ(json::to_compact(s.weeks.at("2026-05-18")[0]),
-            R"({"clientId":"client-1700000000000","clientName":"Acme","project":"Site","notes":"tab\there \u0001 ü","days":["1.5","","90m","1h 30m","","",""]})");
+  EXPECT_EQ(
+      json::to_compact(s.weeks.at("2026-05-18")[0]),
+      R"({"clientId":"client-1700000000000","clientName":"Acme","project":"Site","notes":"tab\there \u0001 ü","days":["1.5","","90m","1h 30m","","",""]})");
 }
 
 TEST(StoreDataReader, LenientForms) {
@@ -165,7 +167,8 @@ TEST(StoreDataReader, LenientForms) {
   EXPECT_EQ(write_store_data(*r).find("notes"), std::string::npos);
 
   // The array form of the root and of each record; short arrays leave zero values.
-  r = read_store_data(R"([[["c1", "Name", "Proj"]], {"2026-05-18": [["c1", "N", "P", "notes"]]}, [["c1", "N", "2026-05-01"]]])");
+  r = read_store_data(
+      R"([[["c1", "Name", "Proj"]], {"2026-05-18": [["c1", "N", "P", "notes"]]}, [["c1", "N", "2026-05-01"]]])");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->clients[0].project, "Proj");
   EXPECT_EQ(r->clients[0].hourlyRate, 0.0);
@@ -213,14 +216,16 @@ TEST(StoreDataReader, ErrorTextsAndPositions) {
       {"{\"clients\": [{\"id\": 5}]}", "invalid type: integer `5`, expected a string at line 1 column 21"},
       {"{\"clients\": [{\"name\": \"a\",\n\"name\": \"b\"}]}", "duplicate field `name` at line 2 column 6"},
       {"{\"clients\": [{\"active\": 1}]}", "invalid type: integer `1`, expected a boolean at line 1 column 25"},
-      {"{\"clients\": [{\"projects\": [\"A\", 2]}]}", "invalid type: integer `2`, expected a string at line 1 column 33"},
+      {"{\"clients\": [{\"projects\": [\"A\", 2]}]}",
+       "invalid type: integer `2`, expected a string at line 1 column 33"},
       {"{\"clients\": [[\"1\",\"2\",\"3\",[],\"5\",\"6\",\"7\",\"8\",\"9\",\"10\",0,\"12\",0,0,0,0,true,\"x\"]]}",
        "trailing characters at line 1 column 77"},
       {days6, "invalid length 6, expected an array of length 7 at line 1 column 50"},
       {days8, "trailing characters at line 1 column 57"},
       {R"({"weeks": {"w": [["a", "b", "c", "d", ["","","","","","",""], "x"]]}})",
        "trailing characters at line 1 column 65"},
-      {R"({"invoices": [{"exportCount": 1.5}]})", "invalid type: floating point `1.5`, expected u32 at line 1 column 33"},
+      {R"({"invoices": [{"exportCount": 1.5}]})",
+       "invalid type: floating point `1.5`, expected u32 at line 1 column 33"},
       {R"({"invoices": [{"exportCount": -1}]})", "invalid value: integer `-1`, expected u32 at line 1 column 32"},
       {R"({"invoices": [{"exportCount": 4294967296}]})",
        "invalid value: integer `4294967296`, expected u32 at line 1 column 40"},
@@ -296,7 +301,8 @@ TEST(RecordValueReader, CommandArgumentForms) {
   EXPECT_EQ(json::from_value<Client>(Json::parse(R"({"hourlyRate": "5"})")).error(),
             "invalid type: string \"5\", expected f64");
   EXPECT_EQ(json::from_value<std::string>(Json(2.5)).error(), "invalid type: floating point `2.5`, expected a string");
-  EXPECT_EQ(json::from_value<bool>(Json::parse(R"("a\"b")")).error(), "invalid type: string \"a\\\"b\", expected a boolean");
+  EXPECT_EQ(json::from_value<bool>(Json::parse(R"("a\"b")")).error(),
+            "invalid type: string \"a\\\"b\", expected a boolean");
 }
 
 TEST(BillingModel, Normalisation) {

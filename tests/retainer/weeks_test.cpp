@@ -1,11 +1,11 @@
 // Hours of day cells, month bounds, and the store's operations on weeks.
 #include "retainer/weeks.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/fs.hpp"
 #include "retainer/data_store.hpp"
@@ -33,9 +33,9 @@ const HoursCase kHoursCases[] = {
     {"2h", 2},
     {"30m", 0.5},
     {"0.25h", 0.25},
-    {"1h30", 1},       // the rest does not end with "m"
+    {"1h30", 1},  // the rest does not end with "m"
     {"h30m", 0.5},
-    {"90", 90},        // a bare number is hours
+    {"90", 90},  // a bare number is hours
     {"1e1", 10},
     {"1E1", 10},
     {".5", 0.5},
@@ -46,8 +46,12 @@ const HoursCase kHoursCases[] = {
     {"", 0},
     {"   ", 0},
     {" \t1.5\n", 1.5},
-    {"\xc2\xa0" "2h\xe2\x80\x83", 2},  // no-break space and em space are trimmed
-    {"1h\xc2\xa0" "30m", 1.5},
+    {"\xc2\xa0"
+     "2h\xe2\x80\x83",
+     2},  // no-break space and em space are trimmed
+    {"1h\xc2\xa0"
+     "30m",
+     1.5},
     {"1,5", 0},
     {"abc", 0},
     {"90 min", 0},
@@ -58,7 +62,7 @@ const HoursCase kHoursCases[] = {
     {"+-1", 0},
     {"1_000", 0},
     {"0x10", 0},
-    {"1hh", 1},        // split at the first "h": the rest "h" is not minutes
+    {"1hh", 1},  // split at the first "h": the rest "h" is not minutes
     {"2h 1h", 2},
     // Results that are not finite count as no hours.
     {"inf", 0},
@@ -100,17 +104,33 @@ TEST(PlainDecimalTest, ReadsWholeDecimalsOnly) {
     const char* text;
     std::optional<double> want;
   } cases[] = {
-      {"1.5", 1.5},       {".5", 0.5},        {"5.", 5},          {"-2e1", -20},      {"+3", 3},
-      {"1E2", 100},       {"0", 0},           {"", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-      {"90m", std::nullopt}, {"1h 30m", std::nullopt}, {".", std::nullopt}, {"1e+", std::nullopt},
-      {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL}, {"1e-400", 0.0},
+      {"1.5", 1.5},
+      {".5", 0.5},
+      {"5.", 5},
+      {"-2e1", -20},
+      {"+3", 3},
+      {"1E2", 100},
+      {"0", 0},
+      {"", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"90m", std::nullopt},
+      {"1h 30m", std::nullopt},
+      {".", std::nullopt},
+      {"1e+", std::nullopt},
+      {"1e400", HUGE_VAL},
+      {"-1e400", -HUGE_VAL},
+      {"1e-400", 0.0},
       // Far below the smallest double without an exponent: zero, not infinity.
       {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
        0.0},
-      {"INF", HUGE_VAL},  {"-Infinity", -HUGE_VAL}, {"infinit", std::nullopt}, {"nan(1)", std::nullopt},
+      {"INF", HUGE_VAL},
+      {"-Infinity", -HUGE_VAL},
+      {"infinit", std::nullopt},
+      {"nan(1)", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_plain_decimal(c.text), c.want) << '"' << c.text << '"';
   EXPECT_TRUE(std::isnan(*parse_plain_decimal("NaN")));
@@ -204,15 +224,19 @@ TEST_F(WeeksTest, CopyLastWeekAppendsTheLinesTheWeekLacks) {
   const std::array<std::string, 7> hours = {"1", "2", "", "", "", "", ""};
   store.data.weeks["2026-05-18"] = {row("client-1", "Acme", "Support", "mine", hours)};
   store.data.weeks["2026-05-11"] = {
-      row("client-1", "Acme", "Support", "old notes", hours), row("client-1", "Acme", "Hosting", "old", hours),
-      row("client-2", "Beta", "Build", "x", hours),           row("client-2", "Beta", "Build", "y", hours),
+      row("client-1", "Acme", "Support", "old notes", hours),
+      row("client-1", "Acme", "Hosting", "old", hours),
+      row("client-2", "Beta", "Build", "x", hours),
+      row("client-2", "Beta", "Build", "y", hours),
       row("client-1", "acme", "Support"),  // lines compare case-sensitively
   };
   auto r = store.copy_last_week("2026-05-18");
   ASSERT_TRUE(r) << r.error();
   const std::vector<RowData> want = {
-      row("client-1", "Acme", "Support", "mine", hours), row("client-1", "Acme", "Hosting"),
-      row("client-2", "Beta", "Build"), row("client-2", "Beta", "Build"),  // a repeated line appends twice
+      row("client-1", "Acme", "Support", "mine", hours),
+      row("client-1", "Acme", "Hosting"),
+      row("client-2", "Beta", "Build"),
+      row("client-2", "Beta", "Build"),  // a repeated line appends twice
       row("client-1", "acme", "Support"),
   };
   EXPECT_EQ(*r, want);
@@ -255,9 +279,12 @@ TEST_F(WeeksTest, CopyLastWeekRefusesAKeyThatIsNotADateAndChangesNothing) {
     const char* key;
     const char* error;
   } cases[] = {
-      {"2026-13-01", "input is out of range"},     {"2026-05", "premature end of input"},
-      {"notes", "input contains invalid characters"}, {"2026-05-18x", "trailing input"},
-      {"", "premature end of input"},              {"-32767-01-03", "input is out of range"},  // no week before
+      {"2026-13-01", "input is out of range"},
+      {"2026-05", "premature end of input"},
+      {"notes", "input contains invalid characters"},
+      {"2026-05-18x", "trailing input"},
+      {"", "premature end of input"},
+      {"-32767-01-03", "input is out of range"},  // no week before
   };
   for (const auto& c : cases) {
     auto r = store.copy_last_week(c.key);

@@ -97,9 +97,14 @@ TEST(AssetTable, ReportsBrokenOrMissingEntries) {
 
 TEST(ContentTypes, FollowTheExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/index.html", "text/html"},      {"/a.mjs", "text/javascript"}, {"/a.CSS", "text/css"},
-      {"/x/logo.JPG", "image/jpeg"},     {"/l.webp", "image/webp"},     {"/i.svg", "image/svg+xml"},
-      {"/f.woff2", "font/woff2"},        {"/noext", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/a.mjs", "text/javascript"},
+      {"/a.CSS", "text/css"},
+      {"/x/logo.JPG", "image/jpeg"},
+      {"/l.webp", "image/webp"},
+      {"/i.svg", "image/svg+xml"},
+      {"/f.woff2", "font/woff2"},
+      {"/noext", "application/octet-stream"},
       {"/dir.d/noext", "application/octet-stream"},
   };
   for (const auto& [p, type] : cases) EXPECT_EQ(content_type_for(p), type) << p;

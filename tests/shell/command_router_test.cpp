@@ -46,22 +46,23 @@ struct Answer {
 class Router : public ::testing::Test {
  protected:
   Router()
-      : router_("0.1.0",
-                [this](app::Invocation&& inv) {
-                  seen_.push_back(inv.name);
-                  if (inv.name == "get_changelog") {
-                    inv.reply(app::Reply::value("[]"));
-                    return true;
-                  }
-                  if (inv.name == "save_week_rows") {
-                    // An async command replies later, from a worker.
-                    args_ = std::get<json>(inv.args);
-                    std::thread([r = std::move(inv.reply)] { r(app::Reply::null()); }).join();
-                    return true;
-                  }
-                  return false;  // drops the invocation without replying
-                },
-                &services_) {}
+      : router_(
+            "0.1.0",
+            [this](app::Invocation&& inv) {
+              seen_.push_back(inv.name);
+              if (inv.name == "get_changelog") {
+                inv.reply(app::Reply::value("[]"));
+                return true;
+              }
+              if (inv.name == "save_week_rows") {
+                // An async command replies later, from a worker.
+                args_ = std::get<json>(inv.args);
+                std::thread([r = std::move(inv.reply)] { r(app::Reply::null()); }).join();
+                return true;
+              }
+              return false;  // drops the invocation without replying
+            },
+            &services_) {}
 
   Answer call(const std::string& cmd, json args = json::object(), Caller caller = {"main", true}) {
     Answer a;
@@ -133,19 +134,19 @@ TEST_F(Router, OpenAndRevealOnlyFilesWrittenThisRun) {
   expect_ok(call("plugin:opener|reveal_item_in_dir", {{"paths", {written.string()}}}), "null");
   expect_error(call("plugin:opener|reveal_item_in_dir", {{"paths", {written.string(), other.string()}}}),
                "Not allowed to open path " + other.string());
-  expect_error(call("plugin:opener|reveal_item_in_dir", {{"paths", "x"}}),
-               "invalid args `paths` for command `reveal_item_in_dir`: invalid type: string \"x\", expected a sequence");
+  expect_error(
+      call("plugin:opener|reveal_item_in_dir", {{"paths", "x"}}),
+      "invalid args `paths` for command `reveal_item_in_dir`: invalid type: string \"x\", expected a sequence");
   EXPECT_EQ(services_.opened, (std::vector<std::string>{written.string()}));
   EXPECT_EQ(services_.revealed, (std::vector<std::string>{written.string()}));
   app::forget_written_files();
 }
 
 TEST_F(Router, DialogOptionsArePassedOn) {
-  expect_ok(call("plugin:dialog|open",
-                 {{"options",
-                   {{"multiple", false},
-                    {"directory", false},
-                    {"filters", {{{"name", "Images"}, {"extensions", {"png", "jpg"}}}}}}}}),
+  expect_ok(call("plugin:dialog|open", {{"options",
+                                         {{"multiple", false},
+                                          {"directory", false},
+                                          {"filters", {{{"name", "Images"}, {"extensions", {"png", "jpg"}}}}}}}}),
             "\"/picked\"");
   ASSERT_TRUE(services_.dialog);
   EXPECT_FALSE(services_.dialog->directory);
@@ -190,7 +191,8 @@ TEST_F(Router, ServiceArgumentErrorsEqualTheDispatchersForTheSameValue) {
       expect_error(call("plugin:opener|reveal_item_in_dir", {{"paths", {v}}}), expected.error());
     }
     if (!v.is_boolean()) {
-      const auto expected = app::arg<std::optional<bool>>(app::Invocation{"open", json{{"options", v}}, nullptr}, "options");
+      const auto expected =
+          app::arg<std::optional<bool>>(app::Invocation{"open", json{{"options", v}}, nullptr}, "options");
       ASSERT_FALSE(expected.ok());
       expect_error(call("plugin:dialog|open", {{"options", {{"multiple", v}}}}), expected.error());
     }

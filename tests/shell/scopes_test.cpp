@@ -82,8 +82,8 @@ TEST(PathScope, ServesOnlyRegularFilesInsideTheResolvedFolder) {
       env.data_home() / "vellamorth2" / "logo.png",
       env.home() / "Pictures" / "logo.png",
       folder / "branding" / ".." / ".." / "vellamorth2" / "logo.png",
-      folder / "branding",          // a folder, not a file
-      folder / "missing.png",       // nothing there
+      folder / "branding",             // a folder, not a file
+      folder / "missing.png",          // nothing there
       "branding/consultant-icon.png",  // relative
       "/dev/null",
   };
