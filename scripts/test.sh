@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every suite: unit tests, the same under the sanitizers, the page's tests,
-# short fuzz runs and the end-to-end tests of the real program.
+# Builds and runs every suite: the format, tidy and lint checks, unit tests, the same under the
+# sanitizers, the page's tests, short fuzz runs and the end-to-end tests of the real program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -9,6 +9,9 @@ echo "== unit tests"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default
+
+echo "== format, tidy and lint"
+JOBS=$jobs scripts/check_style.sh
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null

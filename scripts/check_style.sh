@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The habits the code keeps, each failing the run on a finding: clang-format (the repository's
+# .clang-format) over every C++ source, clang-tidy (.clang-tidy: bugprone, performance) over
+# src/ and tools/ against the default build's compile commands, and for the page ESLint with
+# the React hooks rules and TypeScript's strict check.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+
+echo "-- clang-format"
+git ls-files -z '*.cpp' '*.hpp' '*.h' ':!:page/**' | xargs -0 clang-format --dry-run -Werror
+
+echo "-- clang-tidy"
+if [[ ! -f build/compile_commands.json ]]; then
+  echo "clang-tidy needs the default build's compile commands: run cmake --preset default first" >&2
+  exit 1
+fi
+# clang-tidy counts the warnings it hid from system headers on stderr; only that line is dropped.
+git ls-files -z 'src/*.cpp' 'tools/*.cpp' | xargs -0 -P "$jobs" -n 4 clang-tidy -p build --quiet \
+  2> >(grep -v '^[0-9]* warnings\? generated\.$' >&2)
+
+if [[ -f page/package.json ]]; then
+  echo "-- eslint and tsc"
+  (cd page && npm run --silent lint)
+fi
