@@ -3,7 +3,7 @@
 # sanitizers, the page's tests, short fuzz runs and the end-to-end tests of the real program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS limits the parallel build and checks on a shared machine
 
 echo "== unit tests"
 cmake --preset default >/dev/null
