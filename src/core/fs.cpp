@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -37,6 +40,10 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   int release() {
     const int fd = fd_;
     fd_ = -1;
@@ -86,15 +93,7 @@ Status close_checked(Fd& fd) {
   return {};
 }
 
-Status create_or_truncate_and_write(const fs::path& path, std::string_view bytes, bool sync) {
-  Fd fd(open_retry(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-  if (fd.get() < 0) return last_os_error();
-  if (auto st = write_all(fd.get(), bytes); !st) return st;
-  if (sync) {
-    if (auto st = fsync_retry(fd.get()); !st) return st;
-  }
-  return close_checked(fd);
-}
+constexpr std::string_view kNotRegularFile = "not a regular file";
 
 bool is_dir(const fs::path& p) {
   struct stat st {};
@@ -139,15 +138,23 @@ Status create_dirs(const fs::path& dir) {
   return os_error(e);
 }
 
-Result<std::string> read_file(const fs::path& path) {
-  Fd fd(open_retry(path.c_str(), O_RDONLY));
-  if (fd.get() < 0) return last_os_error();
+Result<std::string> read_file(const fs::path& path, std::uint64_t limit) {
+  // Look before opening: opening a device can have effects of its own, and opening a FIFO for
+  // reading would wait for a writer.
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return last_os_error();
+  if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return make_error(std::string(kNotRegularFile));
+  // Without waiting, and checked again on what was opened: the name may have been swapped.
+  Fd fd(open_retry(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return last_os_error();
   if (::fstat(fd.get(), &st) != 0) return last_os_error();
   if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return make_error(std::string(kNotRegularFile));
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return os_error(EFBIG);
 
   std::string out;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -156,6 +163,7 @@ Result<std::string> read_file(const fs::path& path) {
       return last_os_error();
     }
     if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > limit) return os_error(EFBIG);  // grew meanwhile
     out.append(buf, static_cast<std::size_t>(n));
   }
   return out;
@@ -163,27 +171,114 @@ Result<std::string> read_file(const fs::path& path) {
 
 namespace {
 
-// Renames the finished temporary file over the target and makes the rename durable.
-Status rename_into_place(const fs::path& temp, const fs::path& target) {
-  if (::rename(temp.c_str(), target.c_str()) != 0) return last_os_error();
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  Fd dir(open_retry(folder.c_str(), O_RDONLY | O_DIRECTORY));
-  if (dir.get() < 0) return last_os_error();
-  while (::fsync(dir.get()) != 0) {
-    if (errno == EINTR) continue;
-    // Some file systems cannot flush a folder; the rename has happened all the same.
-    if (errno == EINVAL || errno == ENOTSUP) break;
-    return last_os_error();
+// The path a symbolic link finally leads to, following a chain of links (relative ones from the
+// folder of the link). A path that is no link is its own target; the last one need not exist.
+Result<fs::path> final_target(const fs::path& path) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit (ELOOP)
+  fs::path p = path;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT) return p;
+      return last_os_error();
+    }
+    if (!S_ISLNK(st.st_mode)) return p;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+    if (n < 0) return last_os_error();
+    if (static_cast<std::size_t>(n) >= link.size()) continue;  // grew meanwhile: read it again
+    link.resize(static_cast<std::size_t>(n));
+    const fs::path next(link);
+    p = next.is_absolute() ? next : p.parent_path() / next;
   }
-  return {};
+  return os_error(ELOOP);
 }
+
+std::string unique_tag() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    // No entropy yet: still unique within this process, and unlikely to meet another's.
+    bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40);
+  }
+  bits ^= counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ULL;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string tag;
+  for (int i = 0; i < 10; ++i) {
+    tag += kDigits[bits % 36];
+    bits /= 36;
+  }
+  return tag;
+}
+
+// A temporary file made beside the file it will replace, under a name no other writer uses
+// (created exclusively). It is removed again unless it has been renamed into place.
+class TempFile {
+ public:
+  TempFile() = default;
+  ~TempFile() {
+    if (fd_.get() >= 0) ::close(fd_.release());
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  Status create(const fs::path& target) {
+    constexpr int kMaxTries = 100;
+    for (int i = 0; i < kMaxTries; ++i) {
+      fs::path candidate = target;
+      candidate += ".tmp-" + unique_tag();
+      const int fd = open_retry(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) {
+        fd_.reset(fd);
+        path_ = std::move(candidate);
+        return {};
+      }
+      if (errno != EEXIST) return last_os_error();
+    }
+    return os_error(EEXIST);
+  }
+
+  int fd() const { return fd_.get(); }
+
+  // Flushes and closes the file, renames it over `target` and flushes the folder.
+  Status commit(const fs::path& target) {
+    if (auto st = fsync_retry(fd_.get()); !st) return st;
+    if (auto st = close_checked(fd_); !st) return st;
+    if (::rename(path_.c_str(), target.c_str()) != 0) return last_os_error();
+    path_.clear();  // in place now: nothing to remove
+    return flush_folder(target);
+  }
+
+ private:
+  static Status flush_folder(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    Fd dir(open_retry(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (dir.get() < 0) return last_os_error();
+    while (::fsync(dir.get()) != 0) {
+      if (errno == EINTR) continue;
+      // Some file systems cannot flush a folder; the rename has happened all the same.
+      if (errno == EINVAL || errno == ENOTSUP) break;
+      return last_os_error();
+    }
+    return {};
+  }
+
+  Fd fd_{-1};
+  fs::path path_;
+};
 
 }  // namespace
 
-Status write_file_atomic(const fs::path& target, std::string_view bytes, const fs::path& temp) {
-  if (auto st = create_or_truncate_and_write(temp, bytes, /*sync=*/true); !st) return st;
-  return rename_into_place(temp, target);
+Status write_file_atomic(const fs::path& target, std::string_view bytes) {
+  auto real = final_target(target);
+  if (!real) return make_error(real.error());
+  TempFile temp;
+  if (auto st = temp.create(*real); !st) return st;
+  if (auto st = write_all(temp.fd(), bytes); !st) return st;
+  return temp.commit(*real);
 }
 
 namespace {
@@ -264,35 +359,38 @@ class PieceWriter {
 
 }  // namespace
 
-Status write_file_atomic_streamed(const fs::path& target, const fs::path& temp,
-                                  const std::function<Status(const ByteSink&)>& produce) {
-  Fd fd(open_retry(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return last_os_error();
+Status write_file_atomic_streamed(const fs::path& target, const std::function<Status(const ByteSink&)>& produce) {
+  auto real = final_target(target);
+  if (!real) return make_error(real.error());
+  TempFile temp;
+  if (auto st = temp.create(*real); !st) return st;
   Status produced;
   Status written;
   {
-    PieceWriter writer(fd.get());
+    PieceWriter writer(temp.fd());
     produced = produce([&writer](std::string_view piece) { return writer.push(piece); });
     written = writer.close();
   }
   if (!written) return written;
   if (!produced) return produced;
-  if (auto st = fsync_retry(fd.get()); !st) return st;
-  if (auto st = close_checked(fd); !st) return st;
-  return rename_into_place(temp, target);
+  return temp.commit(*real);
 }
 
 Status write_file_direct(const fs::path& path, std::string_view bytes) {
-  return create_or_truncate_and_write(path, bytes, /*sync=*/false);
+  Fd fd(open_retry(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  if (fd.get() < 0) return last_os_error();
+  if (auto st = write_all(fd.get(), bytes); !st) return st;
+  return close_checked(fd);
 }
 
-fs::path json_temp_path(const fs::path& p) {
-  fs::path out = p;
-  out += ".tmp";
-  return out;
-}
-
-Result<fs::path> set_aside(const fs::path& file, std::string_view tag, std::chrono::system_clock::time_point now) {
+Result<fs::path> set_aside(const fs::path& link_or_file, std::string_view tag,
+                           std::chrono::system_clock::time_point now) {
+  // A link to a regular file keeps leading to the same place; the file behind it moves.
+  fs::path file = link_or_file;
+  if (auto real = final_target(link_or_file); real && *real != link_or_file) {
+    struct stat st {};
+    if (::stat(real->c_str(), &st) == 0 && S_ISREG(st.st_mode)) file = *real;
+  }
   std::string base = file.filename().string();
   base += '.';
   base.append(tag);

@@ -207,7 +207,7 @@ Status Config::save(const Config& config) {
   }
 
   const std::string text = json::to_pretty(normalize_config(config));
-  return core::write_file_atomic(file, text, core::json_temp_path(file));
+  return core::write_file_atomic(file, text);
 }
 
 Status update_config(const std::function<Status(Config&)>& change) {

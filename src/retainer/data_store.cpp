@@ -62,7 +62,7 @@ Status DataStore::save() const {
   }
   // The text goes to the temporary file piece by piece as it is written, so that the disk is busy
   // while the rest is still being produced.
-  return core::write_file_atomic_streamed(path, core::json_temp_path(path), [this](const core::ByteSink& sink) {
+  return core::write_file_atomic_streamed(path, [this](const core::ByteSink& sink) {
     Status written;
     std::string buffer;
     json::Writer w(buffer, json::Writer::Style::Pretty, [&](std::string_view piece) {

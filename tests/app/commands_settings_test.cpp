@@ -10,6 +10,7 @@
 
 #include "app/transport.hpp"
 #include "core/fs.hpp"
+#include "fault_env.hpp"
 #include "retainer/config.hpp"
 #include "test_env.hpp"
 
@@ -159,7 +160,7 @@ TEST_F(SettingsCommandsTest, SetOnboardingCompletedCreatesTheFile) {
 }
 
 TEST_F(SettingsCommandsTest, AFailedSaveRepliesItsErrorText) {
-  fs::create_directories(file().parent_path() / "vellamorth_config.json.tmp" / "x");
+  test::FileSizeLimit full(0);  // no file can take a byte: every save fails at its first write
   const Reply prefs_reply = call("save_ui_prefs", prefs());
   EXPECT_FALSE(prefs_reply.ok);
   EXPECT_THAT(prefs_reply.body, testing::MatchesRegex(".* \\(os error [0-9]+\\)"));

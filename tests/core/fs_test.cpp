@@ -1,12 +1,18 @@
 #include "core/fs.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "fault_env.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::core {
@@ -23,10 +29,6 @@ std::string slurp(const fs::path& p) {
 }
 
 void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 TEST(Fs, CreateDirsMakesMissingParents) {
   test::TempEnv env;
@@ -74,27 +76,60 @@ TEST(Fs, ReadFile) {
   EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
 }
 
+// The names in `dir`, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Fs, ReadFileTakesOnlyRegularFilesAndNeverWaits) {
+  test::TempEnv env;
+  put(env.path() / "real.json", "content");
+  fs::create_symlink(env.path() / "real.json", env.path() / "link.json");
+  test::make_fifo(env.path() / "fifo");
+  fs::create_symlink(env.path() / "fifo", env.path() / "link-to-fifo");
+  test::make_link_to_dev_zero(env.path() / "zero");
+
+  EXPECT_EQ(*read_file(env.path() / "link.json"), "content");  // a link to a file reads the file
+  for (const char* name : {"fifo", "link-to-fifo", "zero"}) {
+    const fs::path p = env.path() / name;
+    const auto answer = test::answers_within(1s, [&] {
+      const auto r = read_file(p);
+      return !r.ok() && r.error() == "not a regular file";
+    });
+    ASSERT_TRUE(answer.has_value()) << name << ": no answer within a second";
+    EXPECT_TRUE(*answer) << name;
+  }
+  EXPECT_EQ(read_file("/dev/null").error(), "not a regular file");
+}
+
+TEST(Fs, ReadFileIsBounded) {
+  test::TempEnv env;
+  put(env.path() / "f", "0123456789");
+  EXPECT_EQ(*read_file(env.path() / "f", 10), "0123456789");
+  const auto over = read_file(env.path() / "f", 9);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), "File too large (os error 27)");
+  EXPECT_EQ(kMaxReadBytes, std::uint64_t{1} << 30);
+}
+
 TEST(Fs, WriteFileAtomicReplacesTheTargetWhole) {
   test::TempEnv env;
   const fs::path target = env.path() / "vellamorth_data.json";
-  const fs::path temp = json_temp_path(target);
-  EXPECT_EQ(temp, env.path() / "vellamorth_data.json.tmp");
 
-  ASSERT_TRUE(write_file_atomic(target, "first", temp).ok());
+  ASSERT_TRUE(write_file_atomic(target, "first").ok());
   EXPECT_EQ(slurp(target), "first");
-  ASSERT_TRUE(write_file_atomic(target, "second, longer", temp).ok());
-  ASSERT_TRUE(write_file_atomic(target, "3", temp).ok());
+  ASSERT_TRUE(write_file_atomic(target, "second, longer").ok());
+  ASSERT_TRUE(write_file_atomic(target, "3").ok());
   EXPECT_EQ(slurp(target), "3");  // truncated, not overlaid
-  EXPECT_FALSE(fs::exists(temp));
-
-  // A stale temporary file from a failed save is overwritten.
-  put(temp, "stale stale stale");
-  ASSERT_TRUE(write_file_atomic(target, "4", temp).ok());
-  EXPECT_EQ(slurp(target), "4");
+  EXPECT_THAT(names_in(env.path()), testing::Contains("vellamorth_data.json"));
+  EXPECT_EQ(names_in(env.path()).size(), 7u);  // the six folders of the test home and the file
 
   const mode_t old = ::umask(022);
   const fs::path fresh = env.path() / "fresh.json";
-  const Status st = write_file_atomic(fresh, "x", json_temp_path(fresh));
+  const Status st = write_file_atomic(fresh, "x");
   ::umask(old);
   ASSERT_TRUE(st.ok());
   EXPECT_EQ(fs::status(fresh).permissions(),
@@ -103,45 +138,120 @@ TEST(Fs, WriteFileAtomicReplacesTheTargetWhole) {
   // A relative target in the current folder (no parent part) still flushes its folder.
   const fs::path cwd = fs::current_path();
   fs::current_path(env.path());
-  const Status relative = write_file_atomic("rel.json", "r", "rel.json.tmp");
+  const Status relative = write_file_atomic("rel.json", "r");
   fs::current_path(cwd);
   ASSERT_TRUE(relative.ok()) << relative.error();
   EXPECT_EQ(slurp(env.path() / "rel.json"), "r");
 }
 
-TEST(Fs, WriteFileAtomicFailureLeavesTheTargetUnchanged) {
+// Every failure leaves the target as it was and no temporary file behind.
+TEST(Fs, WriteFileAtomicFailureLeavesTheTargetAndNoTemporaryFile) {
   test::TempEnv env;
-  const fs::path target = env.path() / "vellamorth_data.json";
+  const fs::path dir = env.path() / "d";
+  fs::create_directories(dir);
+  const fs::path target = dir / "vellamorth_data.json";
   put(target, "previous content");
 
-  // A folder where the temporary file should go.
-  fs::create_directory(json_temp_path(target));
-  const Status st = write_file_atomic(target, "new", json_temp_path(target));
-  ASSERT_FALSE(st.ok());
-  EXPECT_TRUE(ends_with(st.error(), " (os error 21)")) << st.error();
+  {  // the write fails (as on a full disk or over a quota)
+    test::FileSizeLimit limit(4);
+    const Status st = write_file_atomic(target, "new and longer than the limit");
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error(), "File too large (os error 27)");
+  }
   EXPECT_EQ(slurp(target), "previous content");
+  EXPECT_THAT(names_in(dir), testing::ElementsAre("vellamorth_data.json"));
 
-  // The rename fails when the target is a non-empty folder; the temporary file stays.
-  const fs::path folder_target = env.path() / "taken";
+  // The rename fails when the target is a non-empty folder.
+  const fs::path folder_target = dir / "taken";
   fs::create_directories(folder_target / "inside");
-  const fs::path temp = env.path() / "taken.tmp";
-  const Status rn = write_file_atomic(folder_target, "new", temp);
+  const Status rn = write_file_atomic(folder_target, "new");
   ASSERT_FALSE(rn.ok());
   EXPECT_EQ(rn.error(), "Is a directory (os error 21)");
-  EXPECT_EQ(slurp(temp), "new");
   EXPECT_TRUE(fs::is_directory(folder_target / "inside"));
+  EXPECT_THAT(names_in(dir), testing::ElementsAre("taken", "vellamorth_data.json"));
 
   // A missing folder fails at the temporary file.
-  const Status missing = write_file_atomic(env.path() / "no/x.json", "x", env.path() / "no/x.json.tmp");
+  const Status missing = write_file_atomic(env.path() / "no/x.json", "x");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+// Writers that do not coordinate (two processes, say) never meet in one temporary file: every
+// read sees one writer's complete text.
+TEST(Fs, WritersAtTheSameTimeNeverMixTheirTexts) {
+  test::TempEnv env;
+  const fs::path target = env.path() / "shared.json";
+  const std::string texts[] = {std::string(200000, 'a'), std::string(150000, 'b')};
+  ASSERT_TRUE(write_file_atomic(target, texts[0]).ok());
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (const auto& text : texts) {
+    writers.emplace_back([&, text] {
+      for (int i = 0; i < 40; ++i) {
+        if (!write_file_atomic(target, text).ok()) ++failures;
+      }
+    });
+  }
+  int mixed = 0;
+  std::thread reader([&] {
+    while (!stop) {
+      const auto got = read_file(target);
+      if (!got.ok() || (*got != texts[0] && *got != texts[1])) ++mixed;
+    }
+  });
+  for (auto& w : writers) w.join();
+  stop = true;
+  reader.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mixed, 0);
+  EXPECT_EQ(names_in(env.path()).size(), 7u);  // no temporary file left
+}
+
+// A target that is a symbolic link (to a synced folder, say) stays a link: the file it leads to
+// is replaced, beside itself.
+TEST(Fs, WriteFileAtomicThroughASymbolicLinkKeepsTheLink) {
+  test::TempEnv env;
+  const fs::path synced = env.path() / "synced";
+  const fs::path mine = env.path() / "mine";
+  fs::create_directories(synced / "deeper");
+  fs::create_directories(mine);
+  put(synced / "deeper/data.json", "old");
+  fs::create_symlink("deeper/data.json", synced / "hop.json");  // relative, then absolute
+  fs::create_symlink(synced / "hop.json", mine / "vellamorth_data.json");
+
+  ASSERT_TRUE(write_file_atomic(mine / "vellamorth_data.json", "new").ok());
+  EXPECT_TRUE(fs::is_symlink(mine / "vellamorth_data.json"));
+  EXPECT_TRUE(fs::is_symlink(synced / "hop.json"));
+  EXPECT_EQ(slurp(synced / "deeper/data.json"), "new");
+  EXPECT_THAT(names_in(mine), testing::ElementsAre("vellamorth_data.json"));
+  EXPECT_THAT(names_in(synced / "deeper"), testing::ElementsAre("data.json"));
+
+  auto st =
+      write_file_atomic_streamed(mine / "vellamorth_data.json", [](const ByteSink& sink) { return sink("streamed"); });
+  ASSERT_TRUE(st) << st.error();
+  EXPECT_TRUE(fs::is_symlink(mine / "vellamorth_data.json"));
+  EXPECT_EQ(slurp(synced / "deeper/data.json"), "streamed");
+
+  // A link whose file does not exist yet: the file is made where the link leads.
+  fs::create_symlink(synced / "later.json", mine / "later.json");
+  ASSERT_TRUE(write_file_atomic(mine / "later.json", "made").ok());
+  EXPECT_TRUE(fs::is_symlink(mine / "later.json"));
+  EXPECT_EQ(slurp(synced / "later.json"), "made");
+
+  // A loop of links is an error, not a hang.
+  fs::create_symlink(mine / "loop-b", mine / "loop-a");
+  fs::create_symlink(mine / "loop-a", mine / "loop-b");
+  const Status loop = write_file_atomic(mine / "loop-a", "x");
+  ASSERT_FALSE(loop.ok());
+  EXPECT_EQ(loop.error(), "Too many levels of symbolic links (os error 40)");
 }
 
 TEST(Fs, WriteFileAtomicStreamedWritesEveryPieceInOrder) {
   TempEnv env;
   const fs::path target = env.path() / "out.json";
   std::string expected;
-  auto st = write_file_atomic_streamed(target, env.path() / "out.json.tmp", [&](const ByteSink& sink) -> Status {
+  auto st = write_file_atomic_streamed(target, [&](const ByteSink& sink) -> Status {
     for (int i = 0; i < 50; ++i) {
       std::string piece(static_cast<std::size_t>(i * 997 % 4096), static_cast<char>('a' + i % 26));
       expected += piece;
@@ -151,36 +261,43 @@ TEST(Fs, WriteFileAtomicStreamedWritesEveryPieceInOrder) {
   });
   ASSERT_TRUE(st) << st.error();
   EXPECT_EQ(*read_file(target), expected);
-  EXPECT_FALSE(fs::exists(env.path() / "out.json.tmp"));
+  EXPECT_EQ(names_in(env.path()).size(), 7u);
 }
 
 TEST(Fs, WriteFileAtomicStreamedStopsAtTheFirstFailure) {
   TempEnv env;
-  const fs::path target = env.path() / "out.json";
+  const fs::path dir = env.path() / "d";
+  fs::create_directories(dir);
+  const fs::path target = dir / "out.json";
   std::ofstream(target) << "before";
-  // Every write to /dev/full fails with "no space left"; the target must stay as it was.
+  // Past the limit every write fails; the target must stay as it was.
   bool producer_saw_it = false;
-  auto st = write_file_atomic_streamed(target, "/dev/full", [&](const ByteSink& sink) -> Status {
-    const std::string piece(1 << 16, 'x');
-    for (int i = 0; i < 10000; ++i) {
-      if (!sink(piece)) {
-        producer_saw_it = true;
-        break;
+  Status st;
+  {
+    test::FileSizeLimit limit(1 << 20);
+    st = write_file_atomic_streamed(target, [&](const ByteSink& sink) -> Status {
+      const std::string piece(1 << 16, 'x');
+      for (int i = 0; i < 10000; ++i) {
+        if (!sink(piece)) {
+          producer_saw_it = true;
+          break;
+        }
       }
-    }
-    return {};
-  });
+      return {};
+    });
+  }
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(st.error(), "File too large (os error 27)");
   EXPECT_TRUE(producer_saw_it);
   EXPECT_EQ(*read_file(target), "before");
+  EXPECT_THAT(names_in(dir), testing::ElementsAre("out.json"));
 
   // A producer's own failure is the result too, and nothing is renamed.
-  st = write_file_atomic_streamed(target, env.path() / "t.tmp",
-                                  [](const ByteSink&) -> Status { return make_error("stopped"); });
+  st = write_file_atomic_streamed(target, [](const ByteSink&) -> Status { return make_error("stopped"); });
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error(), "stopped");
   EXPECT_EQ(*read_file(target), "before");
+  EXPECT_THAT(names_in(dir), testing::ElementsAre("out.json"));
 }
 
 TEST(Fs, WriteFileDirect) {
@@ -192,13 +309,6 @@ TEST(Fs, WriteFileDirect) {
   const Status st = write_file_direct(env.download_dir(), "x");
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "Is a directory (os error 21)");
-}
-
-TEST(Fs, JsonTempPath) {
-  EXPECT_EQ(json_temp_path("/d/vellamorth_config.json"), fs::path("/d/vellamorth_config.json.tmp"));
-  EXPECT_EQ(json_temp_path("/d/data"), fs::path("/d/data.tmp"));
-  EXPECT_EQ(json_temp_path("/d/data.txt"), fs::path("/d/data.txt.tmp"));
-  EXPECT_EQ(json_temp_path("rel.json"), fs::path("rel.json.tmp"));
 }
 
 TEST(Fs, SetAsideNeverOverwrites) {
@@ -232,12 +342,41 @@ TEST(Fs, SetAsideNeverOverwrites) {
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 }
 
+// Behind a link, a regular file moves aside in its own folder and the link stays; a link to
+// anything else (a device, a FIFO) moves aside itself, and the device stays where it is.
+TEST(Fs, SetAsideThroughASymbolicLink) {
+  test::TempEnv env;
+  const auto t = sys_days{2026y / 12 / 21} + 20h + 30min;
+  const fs::path synced = env.path() / "synced";
+  fs::create_directories(synced);
+  put(synced / "data.json", "broken");
+  const fs::path link = env.path() / "vellamorth_data.json";
+  fs::create_symlink(synced / "data.json", link);
+
+  auto moved = set_aside(link, "unreadable", t);
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  EXPECT_EQ(*moved, synced / "data.json.unreadable-20261221-203000");
+  EXPECT_EQ(slurp(*moved), "broken");
+  EXPECT_TRUE(fs::is_symlink(link));
+  ASSERT_TRUE(write_file_atomic(link, "fresh").ok());
+  EXPECT_EQ(slurp(synced / "data.json"), "fresh");
+
+  const fs::path zero = env.path() / "zero.json";
+  fs::create_symlink("/dev/zero", zero);
+  auto moved_link = set_aside(zero, "unreadable", t);
+  ASSERT_TRUE(moved_link.ok()) << moved_link.error();
+  EXPECT_EQ(*moved_link, env.path() / "zero.json.unreadable-20261221-203000");
+  EXPECT_TRUE(fs::is_symlink(*moved_link));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(zero)));
+  EXPECT_TRUE(fs::exists("/dev/zero"));
+}
+
 TEST(Fs, ReadAndWriteUnderGermanLocale) {
   test::TempEnv env;
   VELLAMORTH_WITH_LOCALE(locale, "de_DE.UTF-8");
-  const fs::path target = env.path() / "x.json";
-  fs::create_directory(json_temp_path(target));
-  const Status st = write_file_atomic(target, "x", json_temp_path(target));
+  const fs::path target = env.path() / "x";
+  fs::create_directories(target / "inside");
+  const Status st = write_file_atomic(target, "x");
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error(), "Is a directory (os error 21)");
   const auto r = read_file(env.path() / "nope");

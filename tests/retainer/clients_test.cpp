@@ -6,6 +6,7 @@
 
 #include "core/clock.hpp"
 #include "core/fs.hpp"
+#include "fault_env.hpp"
 #include "retainer/data_store.hpp"
 #include "test_env.hpp"
 
@@ -174,7 +175,7 @@ TEST_F(ClientsTest, SavingAnExistingIdReplacesItInPlace) {
 
 TEST_F(ClientsTest, AFailedSaveReturnsTheErrorAndKeepsTheChangeInMemory) {
   fs::create_directories(store.path.parent_path());
-  fs::create_directory(core::json_temp_path(store.path));
+  test::FileSizeLimit full(0);  // no file can take a byte: the save fails at its first write
   auto r = store.save_client(client("a"));
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("(os error "), std::string::npos);

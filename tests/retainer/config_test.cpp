@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 
 #include "core/clock.hpp"
 #include "core/fs.hpp"
+#include "fault_env.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::retainer {
@@ -423,13 +425,61 @@ TEST_F(ConfigTest, FailedWriteKeepsThePreviousFile) {
   c.consultant_name = "Before";
   ASSERT_TRUE(Config::save(c));
   const std::string before = contents(file());
-  // The temporary file cannot be made while a non-empty folder holds its name.
-  fs::create_directories(dir() / "vellamorth_config.json.tmp" / "x");
   c.consultant_name = "After";
-  const Status s = Config::save(c);
+  Status s;
+  {
+    test::FileSizeLimit full(16);  // the temporary file cannot be written whole
+    s = Config::save(c);
+  }
   ASSERT_FALSE(s);
-  EXPECT_THAT(s.error(), testing::MatchesRegex(".* \\(os error [0-9]+\\)"));
+  EXPECT_EQ(s.error(), "File too large (os error 27)");
   EXPECT_EQ(contents(file()), before);
+  EXPECT_THAT(names_in_dir(), testing::ElementsAre("vellamorth_config.json"));
+}
+
+// A FIFO or a link to a device in place of the settings file or the legacy file gives an answer
+// at once: the settings file is passed over (and set aside by the first save), the legacy file
+// reads as empty.
+TEST_F(ConfigTest, AFifoOrADeviceInPlaceOfAFileIsPassedOverAtOnce) {
+  using namespace std::chrono_literals;
+  for (const auto& kind : test::kNotFiles) {
+    for (const bool settings_file : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + (settings_file ? " as the settings file" : " as the legacy file"));
+      fs::create_directories(dir());
+      kind.make(settings_file ? file() : legacy());
+      if (settings_file) write(legacy(), "consultant_name = Legacy Ann\n");
+      const std::string expected = settings_file ? "Legacy Ann" : "";
+      const auto answer = test::answers_within(1s, [&] {
+        const Config c = Config::load();
+        return c.consultant_name == expected && get_config().consultant_name == expected;
+      });
+      ASSERT_TRUE(answer.has_value()) << "no answer within a second";
+      EXPECT_TRUE(*answer);
+
+      ASSERT_TRUE(Config::save(Config::load()));
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file())));
+      EXPECT_EQ(Config::load().consultant_name, expected);
+      EXPECT_TRUE(fs::exists("/dev/zero"));
+      fs::remove_all(dir());
+    }
+  }
+}
+
+// A settings file that is a link stays a link, and its target holds the save.
+TEST_F(ConfigTest, ASymlinkedSettingsFileStaysALink) {
+  const fs::path synced = env.path() / "synced";
+  fs::create_directories(synced);
+  fs::create_directories(dir());
+  write(synced / "settings.json", R"({"consultant_name": "Ann"})");
+  fs::create_symlink(synced / "settings.json", file());
+  Config c = Config::load();
+  ASSERT_EQ(c.consultant_name, "Ann");
+  c.consultant_name = "Bea";
+  ASSERT_TRUE(Config::save(c));
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_NE(contents(synced / "settings.json").find("\"consultant_name\": \"Bea\""), std::string::npos);
+  EXPECT_THAT(names_in_dir(), testing::ElementsAre("vellamorth_config.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(synced), fs::directory_iterator()), 1);
 }
 
 TEST_F(ConfigTest, UpdateSavesTheChangeAndAFailedChangeSavesNothing) {

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/clock.hpp"
 #include "core/fs.hpp"
+#include "fault_env.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::retainer {
@@ -27,6 +31,12 @@ class DataStoreTest : public testing::Test {
     std::ofstream(file(), std::ios::binary) << text;
   }
   std::string contents(const fs::path& p) const { return *core::read_file(p); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir())) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
   std::vector<fs::path> set_aside_files() const {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(dir()))
@@ -43,7 +53,7 @@ TEST_F(DataStoreTest, NoFolderNoFileGivesEmptyStoreAndFirstSaveCreatesIt) {
   EXPECT_EQ(store.data, StoreData{});
   ASSERT_TRUE(store.save());
   EXPECT_EQ(contents(file()), "{\n  \"clients\": [],\n  \"weeks\": {},\n  \"invoices\": []\n}");
-  EXPECT_FALSE(fs::exists(dir() / "vellamorth_data.json.tmp"));
+  EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));
 }
 
 TEST_F(DataStoreTest, WithoutDataHomeTheHomeFolderIsUsed) {
@@ -113,15 +123,18 @@ TEST_F(DataStoreTest, FailedSaveLeavesTheFileAndKeepsTheChangeInMemory) {
   ASSERT_TRUE(store.save());
   const std::string before = contents(file());
 
-  fs::create_directory(dir() / "vellamorth_data.json.tmp");  // the temporary file cannot be written
   store.data.clients.emplace_back().id = "second";
-  auto s = store.save();
+  Status s;
+  {
+    test::FileSizeLimit full(16);  // the temporary file cannot be written whole
+    s = store.save();
+  }
   ASSERT_FALSE(s);
-  EXPECT_THAT(s.error(), testing::EndsWith("(os error 21)"));
+  EXPECT_EQ(s.error(), "File too large (os error 27)");
   EXPECT_EQ(contents(file()), before);
   EXPECT_EQ(store.data.clients.size(), 2u);
+  EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));
 
-  fs::remove(dir() / "vellamorth_data.json.tmp");
   ASSERT_TRUE(store.save());
   EXPECT_EQ(DataStore::load().data.clients.size(), 2u);
 }
@@ -143,17 +156,18 @@ TEST_F(DataStoreTest, ApplySavesOnlyAChangeThatWasMadeAndReportsAFailedSave) {
   ASSERT_TRUE(store.apply([](StoreData&) { return Changed::Yes; }));
   EXPECT_EQ(contents(file()), saved);
 
-  fs::create_directory(dir() / "vellamorth_data.json.tmp");  // the temporary file cannot be written
+  test::FileSizeLimit full(16);  // the temporary file cannot be written whole
   Result<std::size_t> failed = store.apply([](StoreData& d) {
     d.clients.emplace_back().id = "b";
     return d.clients.size();
   });
   ASSERT_FALSE(failed.ok());
-  EXPECT_THAT(failed.error(), testing::EndsWith("(os error 21)"));
+  EXPECT_EQ(failed.error(), "File too large (os error 27)");
   EXPECT_EQ(store.data.clients.size(), 2u);
   EXPECT_EQ(contents(file()), saved);
   Status failed_status = store.apply([](StoreData&) -> Status { return {}; });
   EXPECT_FALSE(failed_status);
+  EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));
 }
 
 TEST_F(DataStoreTest, SaveIntoAFolderThatCannotBeCreatedFails) {
@@ -163,6 +177,84 @@ TEST_F(DataStoreTest, SaveIntoAFolderThatCannotBeCreatedFails) {
   auto s = store.save();
   ASSERT_FALSE(s);
   EXPECT_THAT(s.error(), testing::MatchesRegex(".* \\(os error [0-9]+\\)"));
+}
+
+// Something that is not a file in place of the data file (a FIFO, a link to a device) loads as
+// the empty store at once, and the first save sets it aside and writes a regular file.
+TEST_F(DataStoreTest, AFifoOrADeviceInPlaceOfTheFileLoadsEmptyAtOnce) {
+  using namespace std::chrono_literals;
+  for (const auto& c : test::kNotFiles) {
+    fs::create_directories(dir());
+    c.make(file());
+    const auto answer = test::answers_within(1s, [] {
+      auto store = DataStore::load();
+      return store.data == StoreData{} && store.has_unreadable_file();
+    });
+    ASSERT_TRUE(answer.has_value()) << c.name << ": no answer within a second";
+    EXPECT_TRUE(*answer) << c.name;
+
+    core::ScopedClock clock(std::chrono::sys_days{std::chrono::year{2026} / 12 / 21});
+    auto store = DataStore::load();
+    store.data.clients.emplace_back().id = "a";
+    ASSERT_TRUE(store.save()) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file()))) << c.name;
+    ASSERT_EQ(set_aside_files().size(), 1u) << c.name;
+    EXPECT_EQ(DataStore::load().data.clients.size(), 1u);
+    EXPECT_TRUE(fs::exists("/dev/zero"));
+    fs::remove_all(dir());
+  }
+}
+
+// A data file that is a link (into a synced folder, say) stays a link, and its target holds
+// every save.
+TEST_F(DataStoreTest, ASymlinkedDataFileStaysALink) {
+  const fs::path synced = env.path() / "synced";
+  fs::create_directories(synced);
+  fs::create_directories(dir());
+  std::ofstream(synced / "vellamorth_data.json") << R"({"clients": [{"id": "a"}]})";
+  fs::create_symlink(synced / "vellamorth_data.json", file());
+
+  auto store = DataStore::load();
+  ASSERT_EQ(store.data.clients.size(), 1u);
+  store.data.clients.emplace_back().id = "b";
+  ASSERT_TRUE(store.save());
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(DataStore::load_from(synced / "vellamorth_data.json").data.clients.size(), 2u);
+  EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(synced), fs::directory_iterator()), 1);
+
+  // One that cannot be read keeps its content beside its target, and the link its place.
+  std::ofstream(synced / "vellamorth_data.json") << "broken";
+  auto fresh = DataStore::load();
+  ASSERT_TRUE(fresh.has_unreadable_file());
+  ASSERT_TRUE(fresh.save());
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(synced), fs::directory_iterator()), 2);
+  EXPECT_EQ(contents(synced / "vellamorth_data.json"), write_store_data(StoreData{}));
+}
+
+// On a full disk a save fails, takes no space with a temporary file it leaves behind, and the
+// next save that fits succeeds.
+TEST_F(DataStoreTest, AFullDiskLeavesNoTemporaryFileAndTheNextFittingSaveSucceeds) {
+  test::SmallTmpfs disk(dir(), "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "no small file system for this test: " << disk.why_not();
+
+  auto store = DataStore::load();
+  store.data.clients.emplace_back().id = "small";
+  ASSERT_TRUE(store.save());
+  const std::string before = contents(file());
+
+  store.data.clients.back().billingAddress = std::string(200 * 1024, 'n');  // larger than the disk
+  auto s = store.save();
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(contents(file()), before);
+  EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));
+
+  store.data.clients.back().billingAddress = std::string(20 * 1024, 'n');  // fits beside the old file
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(DataStore::load().data.clients.back().billingAddress.size(), 20u * 1024);
+  EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/clock.hpp"
 #include "core/fs.hpp"
+#include "fault_env.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
 #include "test_env.hpp"
@@ -131,7 +132,6 @@ class InvoiceStoreTest : public testing::Test {
       if (r.clientId == client && r.month == "2026-05-01") return &r;
     return nullptr;
   }
-  fs::path settings_tmp() const { return env.config_home() / "vellamorth" / "vellamorth_config.json.tmp"; }
 };
 
 TEST_F(InvoiceStoreTest, CreatesNumbersAndRefreshesWithoutSpendingNumbers) {
@@ -231,13 +231,14 @@ TEST_F(InvoiceStoreTest, InvalidReferenceTouchesNothing) {
 
 TEST_F(InvoiceStoreTest, FailedSettingsSaveSpendsNoNumberAndChangesNothing) {
   const auto before = store.data;
-  fs::create_directories(settings_tmp());  // the settings file cannot be written
-  auto r = store.sync_monthly_invoices("2026-05-15");
-  ASSERT_FALSE(r);
-  EXPECT_THAT(r.error(), testing::EndsWith("(os error 21)"));
+  {
+    test::FileSizeLimit full(0);  // the settings file, written first, cannot be written
+    auto r = store.sync_monthly_invoices("2026-05-15");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "File too large (os error 27)");
+  }
   EXPECT_EQ(store.data, before);
   EXPECT_EQ(Config::load().next_invoice_number, 1u);
-  fs::remove(settings_tmp());
   EXPECT_EQ(sync()[0].invoiceNumber, "INV-001");
 }
 
@@ -282,9 +283,11 @@ TEST_F(InvoiceStoreTest, ReassignInvoiceNumber) {
   EXPECT_EQ(r->invoiceNumber, "INV-003");
   EXPECT_EQ(Config::load().next_invoice_number, 4u);
 
-  fs::create_directories(settings_tmp());
-  auto failed = store.reassign_invoice_number("hourly", "2026-05-01");
-  ASSERT_FALSE(failed);
+  {
+    test::FileSizeLimit full(0);  // the settings file, written first, cannot be written
+    auto failed = store.reassign_invoice_number("hourly", "2026-05-01");
+    ASSERT_FALSE(failed);
+  }
   EXPECT_EQ(record("hourly")->invoiceNumber, "INV-003");  // the number is not taken
   EXPECT_EQ(Config::load().next_invoice_number, 4u);
 }

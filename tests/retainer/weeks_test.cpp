@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/fs.hpp"
+#include "fault_env.hpp"
 #include "retainer/data_store.hpp"
 #include "test_env.hpp"
 
@@ -212,7 +213,7 @@ TEST_F(WeeksTest, SetWeekTakesAnyKeyAsItCame) {
 
 TEST_F(WeeksTest, AFailedSaveKeepsTheChangeInMemory) {
   fs::create_directories(store.path.parent_path());
-  fs::create_directory(core::json_temp_path(store.path));  // the temporary file cannot be written
+  test::FileSizeLimit full(0);  // no file can take a byte: the save fails at its first write
   const Status s = store.set_week("2026-05-18", {row("c", "Acme", "A")});
   ASSERT_FALSE(s);
   EXPECT_NE(s.error().find("(os error "), std::string::npos) << s.error();
@@ -298,7 +299,7 @@ TEST_F(WeeksTest, CopyLastWeekRefusesAKeyThatIsNotADateAndChangesNothing) {
 TEST_F(WeeksTest, CopyLastWeekReportsAFailedSaveWithTheChangeInMemory) {
   store.data.weeks["2026-05-11"] = {row("a", "A", "P")};
   fs::create_directories(store.path.parent_path());
-  fs::create_directory(core::json_temp_path(store.path));
+  test::FileSizeLimit full(0);
   auto r = store.copy_last_week("2026-05-18");
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("(os error "), std::string::npos);
