@@ -8,6 +8,9 @@
 // ("id" only when the request had one). By default a request's reply is written before the next
 // line is read. With --parallel every request is dispatched as it arrives and the replies are
 // written as they complete.
+//
+// The tool holds the lock on the data folder that the window holds: while the program (or
+// another vellamorth-invoke) runs against the same folder, it refuses to start and writes nothing.
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -19,6 +22,8 @@
 #include <string_view>
 
 #include "app/program.hpp"
+#include "core/instance_lock.hpp"
+#include "core/json_value.hpp"
 
 namespace {
 
@@ -80,11 +85,16 @@ struct Request {
 
 // Reads one line as a request, or gives the text of why it is none.
 std::optional<Request> parse_request(const std::string& line, std::string& error, std::optional<json>& id) {
-  json j = json::parse(line, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  auto parsed = vellamorth::json::parse_value(line);
+  if (!parsed && parsed.error() == vellamorth::json::kTooDeep) {
+    error = "invalid request: " + parsed.error();
+    return std::nullopt;
+  }
+  if (!parsed || !parsed->is_object()) {
     error = "invalid request: a line must be one JSON object";
     return std::nullopt;
   }
+  json& j = *parsed;
   if (auto it = j.find("id"); it != j.end()) id = *it;
   auto cmd = j.find("cmd");
   if (cmd == j.end() || !cmd->is_string()) {
@@ -116,6 +126,15 @@ int run(int argc, char** argv) {
   }
 
   namespace app = vellamorth::app;
+  const auto folder = app::data_folder();
+  vellamorth::core::InstanceLock lock;
+  if (!lock.try_acquire(folder)) {
+    std::fprintf(stderr,
+                 "vellamorth-invoke: another instance of the program runs against the data folder %s; "
+                 "nothing was done\n",
+                 folder.c_str());
+    return 1;
+  }
   app::Program program;
 
   Output out;

@@ -8,6 +8,7 @@
 #include "app/args.hpp"
 #include "app/error_texts.hpp"
 #include "core/json.hpp"
+#include "core/json_value.hpp"
 #include "shell/scopes.hpp"
 
 namespace vellamorth::shell {
@@ -63,8 +64,9 @@ std::string short_name(const std::string& cmd) {
 }  // namespace
 
 Result<BridgeMessage> parse_bridge_message(std::string_view text) {
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return make_error("Invalid command message: not JSON");
+  auto parsed = vellamorth::json::parse_value(text);
+  if (!parsed) return make_error("Invalid command message: " + parsed.error());
+  json& doc = *parsed;
   if (!doc.is_object()) return make_error("Invalid command message: expected an object");
   auto cmd = doc.find("cmd");
   if (cmd == doc.end() || !cmd->is_string()) return make_error("Invalid command message: missing cmd");

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "core/instance_lock.hpp"
 #include "shell/command_router.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk_services.hpp"
-#include "shell/instance_lock.hpp"
 #include "shell/shell.hpp"
 
 namespace vellamorth::shell {
@@ -40,7 +40,7 @@ struct AppState {
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkServices> services;
   std::unique_ptr<CommandRouter> router;
-  InstanceLock lock;
+  core::InstanceLock lock;
   bool page_loaded_once = false;
   int exit_status = 0;
   bool exit_requested = false;

@@ -218,5 +218,19 @@ TEST(BridgeMessage, ReadsTheCommandAndItsArguments) {
   }
 }
 
+// Nesting is limited as in every other reader: a message nested 70,000 levels deep is refused
+// with a text, not a stack overflow; a deep but reasonable one is read.
+TEST(BridgeMessage, DeepNestingIsRefused) {
+  const auto nested = [](int levels) {
+    return R"({"cmd":"x","args":)" + std::string(static_cast<std::size_t>(levels), '[') +
+           std::string(static_cast<std::size_t>(levels), ']') + "}";
+  };
+  const auto deep = parse_bridge_message(nested(70000));
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error(), "Invalid command message: recursion limit exceeded");
+  EXPECT_TRUE(parse_bridge_message(nested(100)).ok());
+  EXPECT_EQ(parse_bridge_message("{").error(), "Invalid command message: not JSON");
+}
+
 }  // namespace
 }  // namespace vellamorth::shell

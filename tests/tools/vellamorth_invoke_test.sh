@@ -31,4 +31,58 @@ want=$'{"id":1,"ok":false,"error":"Command a not found"}\n{"id":2,"ok":false,"er
 if [[ $got != "$want" ]]; then printf 'FAIL parallel\n%s\n' "$got" >&2; fail=1; fi
 
 if "$tool" --bogus </dev/null 2>/dev/null; then echo "FAIL unknown option accepted" >&2; fail=1; fi
+
+# A line nested far deeper than any reader accepts gets an error line, and the next line is
+# answered.
+deep=$(python3 -c 'print("{\"cmd\":\"get_config\",\"args\":" + "[" * 70000 + "]" * 70000 + "}")')
+expect "a deeply nested line" "$deep"$'\n{"cmd":"y"}\n' \
+  $'{"ok":false,"error":"invalid request: recursion limit exceeded"}\n{"ok":false,"error":"Command y not found"}'
+
+data=$XDG_DATA_HOME/vellamorth
+client='{"cmd":"save_client","args":{"client":{"id":"c1","name":"Acme","active":true}}}'
+
+# Two processes on one data folder: while the first runs, the second is refused and writes
+# nothing; the data file stays readable; once the first has ended, the folder is free again.
+mkdir -p "$data"
+mkfifo "$root/requests"
+"$tool" <"$root/requests" >"$root/first.out" &
+first=$!
+exec 3>"$root/requests"
+printf '%s\n' "$client" >&3
+for _ in $(seq 500); do [[ -s $root/first.out ]] && break; sleep 0.01; done
+if [[ ! -s $root/first.out ]]; then echo "FAIL the first tool did not answer" >&2; fail=1; fi
+before=$(cat "$data/vellamorth_data.json")
+set +e
+second_out=$(printf '%s\n' "${client/Acme/Other}" | "$tool" 2>"$root/second.err")
+second_status=$?
+set -e
+if [[ $second_status -eq 0 || -n $second_out ]]; then echo "FAIL a second tool on the same folder ran" >&2; fail=1; fi
+if ! grep -q "another instance of the program runs against the data folder $data" "$root/second.err"; then
+  printf 'FAIL the refusal gave no clear error:\n%s\n' "$(cat "$root/second.err")" >&2; fail=1
+fi
+if [[ $(cat "$data/vellamorth_data.json") != "$before" ]]; then echo "FAIL the refused tool wrote" >&2; fail=1; fi
+if ! python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$data/vellamorth_data.json"; then
+  echo "FAIL the data file is no longer JSON" >&2; fail=1
+fi
+exec 3>&-
+wait "$first"
+after=$(printf '{"cmd":"get_clients"}\n' | "$tool")
+if [[ $after != '{"ok":true,"value":[{"id":"c1","name":"Acme",'* ]]; then
+  printf 'FAIL the folder is not free once the first has ended: %s\n' "$after" >&2; fail=1
+fi
+
+# Something that is not a file in place of the data file or a settings file: every request is
+# answered at once, with the empty store and the default settings.
+settings=$XDG_CONFIG_HOME/vellamorth
+for kind in fifo zero; do
+  for where in "$data/vellamorth_data.json" "$settings/vellamorth_config.json" "$settings/vellamorth.conf"; do
+    rm -rf "$data" "$settings"
+    mkdir -p "$data" "$settings"
+    if [[ $kind == fifo ]]; then mkfifo "$where"; else ln -s /dev/zero "$where"; fi
+    got=$(printf '{"cmd":"get_clients"}\n{"cmd":"get_config"}\n' | timeout 5 "$tool" | head -c 40 | tr '\n' ' ') || true
+    if [[ $got != '{"ok":true,"value":[]} {"ok":true,"valu'* ]]; then
+      printf 'FAIL %s in place of %s: %s\n' "$kind" "$where" "$got" >&2; fail=1
+    fi
+  done
+done
 exit $fail

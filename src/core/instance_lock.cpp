@@ -1,13 +1,14 @@
-#include "shell/instance_lock.hpp"
+#include "core/instance_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
-namespace vellamorth::shell {
+#include "core/fs.hpp"
+
+namespace vellamorth::core {
 
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) ::close(fd_);
@@ -23,8 +24,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 }
 
 bool InstanceLock::try_acquire(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  (void)create_dirs(folder);  // a folder that cannot be made cannot be opened below
   // The folder itself carries the lock: nothing is written into it.
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
@@ -38,4 +38,4 @@ bool InstanceLock::try_acquire(const std::filesystem::path& folder) {
   return true;
 }
 
-}  // namespace vellamorth::shell
+}  // namespace vellamorth::core

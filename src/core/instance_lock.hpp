@@ -1,9 +1,11 @@
 #pragma once
-// A lock held on the data folder for the life of the running instance, so that two instances
-// never run against the same data file, even where the session-bus hand-over cannot work.
+// A lock held on the data folder for the life of a process that works on it (the window, the
+// command-line tool), so that two of them never run against the same data file, even where the
+// session-bus hand-over cannot work. It is an advisory lock of the folder itself (flock), so it
+// ends with the process however that ends.
 #include <filesystem>
 
-namespace vellamorth::shell {
+namespace vellamorth::core {
 
 class InstanceLock {
  public:
@@ -24,4 +26,4 @@ class InstanceLock {
   int fd_ = -1;
 };
 
-}  // namespace vellamorth::shell
+}  // namespace vellamorth::core

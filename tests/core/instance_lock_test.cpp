@@ -1,10 +1,10 @@
-#include "shell/instance_lock.hpp"
+#include "core/instance_lock.hpp"
 
 #include <gtest/gtest.h>
 
 #include "test_env.hpp"
 
-namespace vellamorth::shell {
+namespace vellamorth::core {
 namespace {
 
 TEST(InstanceLock, OneHolderPerDataFolder) {
@@ -29,4 +29,4 @@ TEST(InstanceLock, OneHolderPerDataFolder) {
 }
 
 }  // namespace
-}  // namespace vellamorth::shell
+}  // namespace vellamorth::core
