@@ -51,6 +51,28 @@ std::string content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
+Result<std::string> asset_image_type(std::string_view path, std::string_view head) {
+  // The image formats by the content type their extension gives, each with how its files begin.
+  struct Format {
+    std::string_view content_type;
+    bool (*starts)(std::string_view);
+  };
+  static constexpr std::array<Format, 6> kFormats{{
+      {"image/png", [](std::string_view h) { return h.starts_with("\x89PNG\r\n\x1a\n"); }},
+      {"image/jpeg", [](std::string_view h) { return h.starts_with("\xff\xd8\xff"); }},
+      {"image/gif", [](std::string_view h) { return h.starts_with("GIF87a") || h.starts_with("GIF89a"); }},
+      {"image/webp",
+       [](std::string_view h) { return h.size() >= 12 && h.starts_with("RIFF") && h.substr(8, 4) == "WEBP"; }},
+      {"image/x-icon", [](std::string_view h) { return h.starts_with(std::string_view("\0\0\1\0", 4)); }},
+      {"image/bmp", [](std::string_view h) { return h.starts_with("BM"); }},
+  }};
+  const std::string type = content_type_for(path);
+  for (const auto& f : kFormats) {
+    if (f.content_type == type && f.starts(head)) return type;
+  }
+  return make_error(fmt::format("Not an image: {}", path));
+}
+
 const EmbeddedFile* AssetTable::find(std::string_view path) const {
   auto it = std::find_if(files_.begin(), files_.end(), [&](const EmbeddedFile& f) { return path == f.path; });
   return it == files_.end() ? nullptr : &*it;

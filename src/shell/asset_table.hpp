@@ -30,6 +30,14 @@ struct ServedFile {
 // The content type of a file of the page, by its extension.
 std::string content_type_for(std::string_view path);
 
+// The content type under which the asset scheme serves a local file: only images, known by the
+// extension of `path` (png, jpg, jpeg, gif, webp, ico, bmp, in any letter case) and
+// confirmed by `head`, the file's first bytes, which must begin as that format does. Anything
+// else is refused with "Not an image: {path}".
+Result<std::string> asset_image_type(std::string_view path, std::string_view head);
+// How many first bytes asset_image_type needs at most.
+inline constexpr std::size_t kImageHeadBytes = 12;
+
 class AssetTable {
  public:
   AssetTable() = default;

@@ -107,6 +107,19 @@ Result<fs::path> asset_request_path(std::string_view url_path) {
   return fs::path(*decoded);
 }
 
+bool asset_host_allowed(std::string_view uri) {
+  const std::size_t start = uri.find("://");
+  if (start == std::string_view::npos) return false;
+  std::string_view rest = uri.substr(start + 3);
+  const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (host.size() != 9) return false;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    const char c = host[i] >= 'A' && host[i] <= 'Z' ? static_cast<char>(host[i] - 'A' + 'a') : host[i];
+    if (c != "localhost"[i]) return false;
+  }
+  return true;
+}
+
 bool path_within(const fs::path& path, const fs::path& folder) {
   auto p = path.begin();
   for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {

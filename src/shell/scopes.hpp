@@ -26,6 +26,10 @@ Result<std::string> percent_decode(std::string_view text);
 // both give "/home/u/x.png".
 Result<std::filesystem::path> asset_request_path(std::string_view url_path);
 
+// Whether an asset address names the one host the asset scheme answers, "localhost"
+// ("asset://localhost/..."); any other host, a port or user information is refused.
+bool asset_host_allowed(std::string_view uri);
+
 // True when `path` is `folder` or lies below it, compared component by component on the two
 // paths as given (resolve them first).
 bool path_within(const std::filesystem::path& path, const std::filesystem::path& folder);

@@ -60,6 +60,11 @@ void register_uri_schemes(WebKitWebContext* web_context, AppState* state);
 // navigation_policy.cpp
 void connect_navigation_policy(WebKitWebView* view, AppState* state);
 
+// request_filter.cpp
+// Loads the page into the window's web view once WebKit's request filter is in place: every load
+// that is not to the page's scheme or the asset scheme (or an inline data: address) is refused.
+void load_page_sealed(AppState* state);
+
 // window.cpp
 // The address of the document `view` shows ("" for none).
 std::string current_uri(WebKitWebView* view);

@@ -1,5 +1,5 @@
 // The two URI schemes of the web view: "vellamorth" serves the embedded page, "asset" serves
-// files of the local data folder to our own page only.
+// the image files of the local data folder to our own page only.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gio/gunixinputstream.h>
@@ -57,6 +57,9 @@ void on_page_scheme(WebKitURISchemeRequest* request, gpointer data) {
 
 void on_asset_scheme(WebKitURISchemeRequest* request, gpointer) {
   if (!request_from_own_page(request)) return refuse(request, G_IO_ERROR_PERMISSION_DENIED, "Not allowed");
+  if (!asset_host_allowed(webkit_uri_scheme_request_get_uri(request))) {
+    return refuse(request, G_IO_ERROR_NOT_FOUND, "Not found");
+  }
   const char* raw = webkit_uri_scheme_request_get_path(request);
   auto wanted = asset_request_path(raw != nullptr ? raw : "");
   if (!wanted) return refuse(request, G_IO_ERROR_INVALID_ARGUMENT, wanted.error());
@@ -74,8 +77,13 @@ void on_asset_scheme(WebKitURISchemeRequest* request, gpointer) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !opened) {
     return refuse(request, G_IO_ERROR_PERMISSION_DENIED, "Not allowed");
   }
-  finish_with_stream(request, stream.get(), static_cast<gint64>(st.st_size), content_type_for(resolved->string()),
-                     true);
+  // Only images: the data file, backups and anything else in the folder stay out of the page.
+  std::string head(kImageHeadBytes, '\0');
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  auto type = asset_image_type(resolved->string(), head);
+  if (!type) return refuse(request, G_IO_ERROR_PERMISSION_DENIED, type.error());
+  finish_with_stream(request, stream.get(), static_cast<gint64>(st.st_size), *type, true);
 }
 
 }  // namespace

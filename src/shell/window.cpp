@@ -82,7 +82,7 @@ void create_main_window(AppState* state) {
   state->window = GTK_WINDOW(window);
   state->services->set_parent(state->window);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), state);
-  webkit_web_view_load_uri(state->view, page_url(wc.page).c_str());
+  load_page_sealed(state);
   gtk_widget_show_all(window);
   gtk_window_present(state->window);
 }

@@ -4,15 +4,24 @@
 // dispatcher exactly as the page's own calls do. Prints one line per check and
 // "N passed, N failed"; the exit status is 0 only when every check passed.
 //
-//   e2e_driver INSIDE_FILE OUTSIDE_FILE SIBLING_FILE
-// The three files are images: one inside the local data folder, one elsewhere in the home
-// folder, one in a sibling folder whose name starts with the data folder's name.
+//   e2e_driver INSIDE_FILE OUTSIDE_FILE SIBLING_FILE DATA_FILE DISGUISED_FILE
+// The first three files are images: one inside the local data folder, one elsewhere in the home
+// folder, one in a sibling folder whose name starts with the data folder's name. DATA_FILE is the
+// data file, DISGUISED_FILE a copy of it inside the data folder under an image's name.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "app/program.hpp"
 #include "shell/app_config.hpp"
@@ -33,7 +42,58 @@ void check(bool ok, const std::string& what, const std::string& detail = {}) {
   std::fflush(stdout);
 }
 
-std::string inside, outside, sibling;
+std::string inside, outside, sibling, data_file, disguised;
+
+// A plain HTTP server on 127.0.0.1 that anyone may read from (it allows every origin), counting
+// the connections it gets: the page must never reach it.
+class LocalServer {
+ public:
+  LocalServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      std::perror("e2e_driver: local server");
+      std::exit(2);
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LocalServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int connections() const { return connections_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      ++connections_;
+      char buf[4096];
+      (void)::recv(c, buf, sizeof buf, 0);
+      static constexpr char kReply[] =
+          "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: image/png\r\n"
+          "Content-Length: 2\r\nConnection: close\r\n\r\nok";
+      (void)::send(c, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+LocalServer* server = nullptr;
 
 const char* kHelpers = R"JS(
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -88,7 +148,9 @@ void shrink(AppHandle app) {
 
 void bridge_checks(AppHandle app) {
   const std::string body = "const inside = " + json(inside).dump() + ", outside = " + json(outside).dump() +
-                           ", sibling = " + json(sibling).dump() + ";\n" + R"JS(
+                           ", sibling = " + json(sibling).dump() + ", dataFile = " + json(data_file).dump() +
+                           ", disguised = " + json(disguised).dump() + ", server = " + json(server->url()).dump() +
+                           ";\n" + R"JS(
 for (let i = 0; i < 200 && !(document.getElementById('root')?.childElementCount > 0); i++) await sleep(50);
 const out = {};
 out.title = document.title;
@@ -109,6 +171,17 @@ out.assetOutside = await loads(asset(outside));
 out.assetSibling = await loads(asset(sibling));
 out.assetTraversal = await loads(asset(inside + '/../../vellamorth2/' + sibling.split('/').pop()));
 out.windowOpen = window.open('https://example.com/') === null;
+out.csp = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
+const refusedOrText = (p) => p.then((r) => r.text(), () => 'refused');
+out.fetchLocal = await refusedOrText(fetch(server + '/data'));
+out.fetchLocalNoCors = await refusedOrText(fetch(server + '/data', { mode: 'no-cors' }));
+out.imageLocal = await loads(server + '/x.png');
+out.beacon = navigator.sendBeacon(server + '/beacon', 'x');
+out.assetDataFile = await loads(asset(dataFile));
+out.fetchDataFile = await refusedOrText(fetch(asset(dataFile)));
+out.assetDisguised = await loads(asset(disguised));
+out.assetOtherHost = await loads('asset://elsewhere/' + encodeURIComponent(inside));
+await sleep(500);
 return out;
 )JS";
   auto w = app.get_webview_window("main");
@@ -150,6 +223,19 @@ return out;
     check(out["assetSibling"] == false, "an image in the folder \"vellamorth2\" does not load");
     check(out["assetTraversal"] == false, "\"..\" does not lead out of the local data folder");
     check(out["windowOpen"] == true, "the page cannot open a new window");
+    const std::string csp = out["csp"].get<std::string>();
+    check(csp.find("default-src 'none'") != std::string::npos &&
+              csp.find("connect-src vellamorth:;") != std::string::npos,
+          "the document carries its Content-Security-Policy", csp);
+    check(out["fetchLocal"] == "refused" && out["fetchLocalNoCors"] == "refused", "fetch to a local HTTP server fails",
+          out["fetchLocal"].dump() + " " + out["fetchLocalNoCors"].dump());
+    check(out["imageLocal"] == false, "an image from a local HTTP server does not load");
+    check(server->connections() == 0, "the local HTTP server was never reached",
+          std::to_string(server->connections()) + " connections");
+    check(out["assetDataFile"] == false && out["fetchDataFile"] == "refused",
+          "the data file cannot be loaded through the asset scheme", out["fetchDataFile"].dump().substr(0, 80));
+    check(out["assetDisguised"] == false, "a non-image under an image's name does not load through the asset scheme");
+    check(out["assetOtherHost"] == false, "the asset scheme answers only the host \"localhost\"");
     shrink(app);
   });
 }
@@ -157,13 +243,17 @@ return out;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: e2e_driver INSIDE_FILE OUTSIDE_FILE SIBLING_FILE\n");
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: e2e_driver INSIDE_FILE OUTSIDE_FILE SIBLING_FILE DATA_FILE DISGUISED_FILE\n");
     return 2;
   }
   inside = argv[1];
   outside = argv[2];
   sibling = argv[3];
+  data_file = argv[4];
+  disguised = argv[5];
+  LocalServer local_server;
+  server = &local_server;
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
   vellamorth::app::Program program;
   const int status = vellamorth::shell::run_program(program, [](AppHandle& app) {

@@ -118,8 +118,12 @@ mkdir -p "$data/branding" "$HOME/Pictures" "$XDG_DATA_HOME/vellamorth2"
 cp "$repo/resources/icons/app_icon_32.png" "$data/branding/consultant-icon.png"
 cp "$repo/resources/icons/app_icon_32.png" "$HOME/Pictures/logo.png"
 cp "$repo/resources/icons/app_icon_32.png" "$XDG_DATA_HOME/vellamorth2/logo.png"
+# A data file, and a copy of it under an image's name: neither may reach the page.
+printf '{\n  "clients": [],\n  "weeks": {},\n  "invoices": []\n}' >"$data/vellamorth_data.json"
+cp "$data/vellamorth_data.json" "$data/branding/data.png"
 timeout 180 "$bin/e2e_driver" "$data/branding/consultant-icon.png" "$HOME/Pictures/logo.png" \
-  "$XDG_DATA_HOME/vellamorth2/logo.png" >"$root/driver.log" 2>&1
+  "$XDG_DATA_HOME/vellamorth2/logo.png" "$data/vellamorth_data.json" "$data/branding/data.png" \
+  >"$root/driver.log" 2>&1
 rc=$?
 grep -E '^(PASS|FAIL|page report)' "$root/driver.log"
 summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$root/driver.log" | tail -n 1)

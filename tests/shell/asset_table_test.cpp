@@ -110,5 +110,48 @@ TEST(ContentTypes, FollowTheExtension) {
   for (const auto& [p, type] : cases) EXPECT_EQ(content_type_for(p), type) << p;
 }
 
+// The asset scheme serves images only: the extension names an image format and the file begins
+// as that format does. The data file, a document renamed to ".png" and an SVG are refused.
+TEST(ContentTypes, LocalFilesAreServedOnlyAsImages) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  const std::string jpeg("\xff\xd8\xff\xe0\0\x10JFIF", 10);
+  const std::string webp("RIFF\x10\0\0\0WEBPVP8 ", 16);
+  const std::string ico("\0\0\1\0\1\0", 6);
+  struct Case {
+    const char* path;
+    std::string head;
+    const char* type;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"/d/branding/consultant-icon.png", png, "image/png"},
+      {"/d/LOGO.PNG", png, "image/png"},
+      {"/d/photo.jpg", jpeg, "image/jpeg"},
+      {"/d/photo.jpeg", jpeg, "image/jpeg"},
+      {"/d/a.gif", "GIF89a\x01\0", "image/gif"},
+      {"/d/a.gif", "GIF87a", "image/gif"},
+      {"/d/a.webp", webp, "image/webp"},
+      {"/d/a.ico", ico, "image/x-icon"},
+      {"/d/a.bmp", "BM\x36\0", "image/bmp"},
+      {"/d/vellamorth_data.json", "{\n  \"clients\"", nullptr},
+      {"/d/data.png", "{\n  \"clients\"", nullptr},  // not what the name says
+      {"/d/a.jpg", png, nullptr},
+      {"/d/a.webp", "RIFF\x10\0\0\0WAVE", nullptr},
+      {"/d/a.png", "", nullptr},
+      {"/d/a.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>", nullptr},
+      {"/d/a.html", "<!doctype html>", nullptr},
+      {"/d/png", png, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto type = asset_image_type(c.path, c.head);
+    if (c.type != nullptr) {
+      EXPECT_EQ(type.ok() ? *type : type.error(), c.type) << c.path;
+    } else {
+      ASSERT_FALSE(type.ok()) << c.path;
+      EXPECT_EQ(type.error(), std::string("Not an image: ") + c.path);
+    }
+  }
+  EXPECT_GE(kImageHeadBytes, webp.size() - 4);
+}
+
 }  // namespace
 }  // namespace vellamorth::shell

@@ -48,6 +48,17 @@ TEST(AssetAddress, DecodesThePathOfEitherForm) {
   EXPECT_FALSE(asset_request_path("/%zz").ok());
 }
 
+TEST(AssetAddress, AnswersOnlyTheHostLocalhost) {
+  for (const char* uri :
+       {"asset://localhost/%2Fa.png", "asset://LocalHost/x", "asset://localhost", "asset://localhost?x"}) {
+    EXPECT_TRUE(asset_host_allowed(uri)) << uri;
+  }
+  for (const char* uri : {"asset://evil.example/%2Fa.png", "asset:///a.png", "asset://localhost.evil/a",
+                          "asset://localhost:80/a", "asset://user@localhost/a", "asset://127.0.0.1/a", "asset:a"}) {
+    EXPECT_FALSE(asset_host_allowed(uri)) << uri;
+  }
+}
+
 TEST(PathScope, ComparesWholeComponents) {
   const fs::path folder = "/home/u/.local/share/vellamorth";
   const std::pair<const char*, bool> cases[] = {
