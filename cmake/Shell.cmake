@@ -11,10 +11,6 @@ add_library(vellamorth_shell STATIC ${shell_srcs})
 target_include_directories(vellamorth_shell PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(vellamorth_shell PUBLIC vellamorth_app PkgConfig::SHELL_GTK PkgConfig::SHELL_BROTLI)
 
-# The asset embedder (a build tool).
-add_executable(embed_assets ${PROJECT_SOURCE_DIR}/tools/embed_assets.cpp)
-target_link_libraries(embed_assets PRIVATE PkgConfig::SHELL_BROTLI)
-
 # The page's build output. VELLAMORTH_PAGE_DIST names a finished one (tests with a fixture page);
 # otherwise the page is built with npm whenever one of its sources changes.
 set(VELLAMORTH_PAGE_DIST "" CACHE PATH "A built page to embed instead of building page/")
@@ -49,18 +45,11 @@ add_custom_command(
   DEPENDS embed_assets ${page_stamp}
   COMMENT "Embedding the page's files"
   VERBATIM)
-set(icon_128 ${PROJECT_SOURCE_DIR}/resources/icons/app_icon_128.png)
-set(icon_32 ${PROJECT_SOURCE_DIR}/resources/icons/app_icon_32.png)
-add_custom_command(
-  OUTPUT ${shell_gen}/icons.cpp
-  COMMAND embed_assets icons ${shell_gen}/icons.cpp ${icon_128} ${icon_32}
-  DEPENDS embed_assets ${icon_128} ${icon_32}
-  COMMENT "Embedding the window icons"
-  VERBATIM)
 
-# The generated tables and the application context built from them.
+# The generated page table and the application context built from it (the icons come from
+# vellamorth_resources).
 add_library(vellamorth_shell_data STATIC
-            ${shell_gen}/page_assets.cpp ${shell_gen}/icons.cpp ${PROJECT_SOURCE_DIR}/src/shell/context.cpp
+            ${shell_gen}/page_assets.cpp ${PROJECT_SOURCE_DIR}/src/shell/context.cpp
             ${PROJECT_SOURCE_DIR}/src/shell/startup.cpp)
 target_link_libraries(vellamorth_shell_data PUBLIC vellamorth_shell)
 

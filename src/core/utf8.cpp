@@ -74,4 +74,19 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string to_utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    const Utf8Step step = decode_utf8_at(s, pos);
+    if (step.valid()) {
+      out.append(s.substr(pos, step.length));
+    } else {
+      out.append("\xEF\xBF\xBD");
+    }
+    pos += step.length;
+  }
+  return out;
+}
+
 }  // namespace vellamorth::core

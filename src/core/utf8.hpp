@@ -2,6 +2,7 @@
 // Strict UTF-8 checking and decoding (Unicode's well-formed byte sequences: no overlong forms,
 // no surrogates, nothing above U+10FFFF).
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vellamorth::core {
@@ -23,5 +24,8 @@ Utf8Step decode_utf8_at(std::string_view s, std::size_t pos);
 // Decodes the code point that ends right before byte `end` of `s` (end > 0): the last code point
 // of s.substr(0, end). An ill-formed tail comes back as one invalid step of one byte.
 Utf8Step decode_utf8_before(std::string_view s, std::size_t end);
+
+// `s` with every ill-formed sequence (as decode_utf8_at steps over it) replaced by U+FFFD.
+std::string to_utf8_lossy(std::string_view s);
 
 }  // namespace vellamorth::core

@@ -45,11 +45,6 @@ struct RgbaImage {
 // Decodes a PNG image into 8-bit RGBA pixels.
 Result<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png);
 
-// The embedded application icon: 128 x 128 for window "main" and the launcher, 32 x 32 as the
-// default icon of every window the shell creates.
-std::span<const std::uint8_t> window_icon_png();
-std::span<const std::uint8_t> default_icon_png();
-
 struct AppState;
 
 // A window of the running shell. Valid on the main thread while the window exists.

@@ -9,13 +9,14 @@
 #include <exception>
 
 #include "app/program.hpp"
+#include "resources/icons.hpp"
 
 namespace vellamorth::shell {
 
 Status set_main_window_icon(AppHandle& app) {
   auto window = app.get_webview_window("main");
   // Decoded whether or not the window exists; any failure leaves the window as it is.
-  auto image = decode_png_rgba(window_icon_png());
+  auto image = decode_png_rgba(resources::app_icon_128_png());
   if (window && image) (void)window->set_icon(*image);
   return {};
 }
