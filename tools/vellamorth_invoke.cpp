@@ -7,7 +7,7 @@
 //   {"id": ANY, "ok": true, "value": REPLY}  or  {"id": ANY, "ok": false, "error": TEXT}
 // ("id" only when the request had one). By default a request's reply is written before the next
 // line is read. With --parallel every request is dispatched as it arrives and the replies are
-// written as they complete.
+// written as they complete. The program's main context runs on a thread of its own.
 //
 // The tool holds the lock on the data folder that the window holds: while the program (or
 // another vellamorth-invoke) runs against the same folder, it refuses to start and writes nothing.
@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/main_context_thread.hpp"
 #include "app/program.hpp"
 #include "core/instance_lock.hpp"
 #include "core/json_value.hpp"
@@ -136,6 +137,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   app::Program program;
+  // No window's event loop runs the main context here (the update check's request waits there).
+  const app::MainContextThread main_context;
 
   Output out;
   Pending pending;

@@ -1,7 +1,9 @@
 // The program's command table: each operation's commands are registered here, one line each,
 // as their operations come into being.
+#include "app/commands_desktop.hpp"
 #include "app/commands_invoices.hpp"
 #include "app/commands_settings.hpp"
+#include "app/commands_update.hpp"
 #include "app/commands_weeks.hpp"
 #include "app/dispatcher.hpp"
 
@@ -12,6 +14,8 @@ CommandTable make_command_table() {
   register_settings_commands(table);
   register_week_commands(table);
   register_invoice_commands(table);
+  register_update_commands(table);
+  register_desktop_commands(table);
   return table;
 }
 

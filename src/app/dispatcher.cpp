@@ -78,6 +78,10 @@ void run_async(AppContext& ctx, const AsyncHandler& handler, LockShape lock, Inv
     reply(Reply::error(exception_text(std::current_exception())));
     return;
   }
+  if (next->replies_later()) {
+    next->take_later()(std::move(reply));
+    return;
+  }
   if (!next->takes_lock()) {
     reply(next->take_reply());
     return;

@@ -14,11 +14,11 @@
 //
 // A main-thread handler (returning Reply) decodes its arguments, runs its operation and returns
 // the reply. An async handler (returning Next) runs on a worker without the store lock: it
-// decodes its arguments and either finishes (`Next::reply`, `Next::error`, `Next::result`) or
-// returns the step to run under the store lock (`Next::locked`). That step owns what it needs
-// (capture by value): it runs once the lock is granted, the lock is released as soon as it
-// returns (or throws), and only then is its result encoded and sent. Handlers never call
-// `Invocation::reply` themselves.
+// decodes its arguments and either finishes (`Next::reply`, `Next::error`, `Next::result`),
+// hands its reply over to work that answers later (`Next::later`), or returns the step to run
+// under the store lock (`Next::locked`). That step owns what it needs (capture by value): it
+// runs once the lock is granted, the lock is released as soon as it returns (or throws), and
+// only then is its result encoded and sent. Handlers never call `Invocation::reply` themselves.
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -93,7 +93,19 @@ class Next {
     return n;
   }
 
+  // Answer later, from whichever thread has the answer: `start` receives the call's reply
+  // function, which it (or the work it starts) calls exactly once; `start` itself must not throw.
+  // For work that waits without holding a worker, such as a request on the program's main context.
+  using Start = UniqueFunction<void(ReplyFn)>;
+  static Next later(Start start) {
+    Next n;
+    n.later_ = std::move(start);
+    return n;
+  }
+
   bool takes_lock() const { return static_cast<bool>(step_); }
+  bool replies_later() const { return static_cast<bool>(later_); }
+  Start take_later() { return std::move(later_); }
   Reply take_reply() { return std::move(reply_); }
   StoreStep take_step() { return std::move(step_); }
 
@@ -101,6 +113,7 @@ class Next {
   Next() = default;
   Reply reply_ = Reply::null();
   StoreStep step_;
+  Start later_;
 };
 
 using MainHandler = std::function<Reply(AppContext&, const Invocation&)>;

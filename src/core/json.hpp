@@ -63,6 +63,18 @@ concept Described = requires {
   Record<T>::fields;
 };
 
+// A description may add `static constexpr bool objects_only = true;`: the record is then read
+// from a JSON object only, never from the array of its values (for documents made elsewhere,
+// such as the update manifest, where an array is no record).
+template <class T>
+constexpr bool objects_only() {
+  if constexpr (requires { Record<T>::objects_only; }) {
+    return Record<T>::objects_only;
+  } else {
+    return false;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 

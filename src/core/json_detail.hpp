@@ -445,7 +445,9 @@ struct Codec<T> {
   static Step start(Context& ctx, T& out, const Event& ev) {
     out = T{};
     if (ev.kind == Event::BeginObject) return Step::push(std::make_unique<RecordObjectFrame<T>>(out));
-    if (ev.kind == Event::BeginArray) return Step::push(std::make_unique<RecordArrayFrame<T>>(out, ev.size));
+    if (ev.kind == Event::BeginArray && !objects_only<T>()) {
+      return Step::push(std::make_unique<RecordArrayFrame<T>>(out, ev.size));
+    }
     return invalid_type(ctx, ev, RecordInfo<T>::expecting());
   }
   static void write(Writer& w, const T& rec) {

@@ -85,14 +85,14 @@ TEST_F(DockPinTest, AFailingSetIsReported) {
 }
 
 TEST_F(DockPinTest, AGsettingsThatHangsCountsAsFailedAfterTheLimit) {
-  stand_ins.add("gsettings", "sleep 3");
+  stand_ins.add("gsettings", "sleep 2");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(installer::is_dock_pin_available(150ms));
   EXPECT_EQ(installer::pin_to_dock(150ms).error(), "gsettings not available");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
 
   // Only the set hangs.
-  stand_ins.add("gsettings", "case \"$1\" in get) echo \"['a.desktop']\";; *) sleep 3;; esac");
+  stand_ins.add("gsettings", "case \"$1\" in get) echo \"['a.desktop']\";; *) sleep 2;; esac");
   EXPECT_EQ(installer::pin_to_dock(150ms).error(), "gsettings not available");
 }
 

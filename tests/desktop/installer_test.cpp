@@ -315,12 +315,12 @@ TEST_F(InstallerTest, TheCacheToolsNeverMakeTheInstallFail) {
 
   // Failing, and one that hangs: waited for only up to the limit.
   env.set("PATH", std::optional<std::string>(stand_ins.dir().string() + ":/usr/bin:/bin"));
-  stand_ins.add("update-desktop-database", "sleep 3");
+  stand_ins.add("update-desktop-database", "sleep 2");
   stand_ins.add("gtk-update-icon-cache", "exit 1");
   const auto started = std::chrono::steady_clock::now();
   const auto r = installer::install(200ms);
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
   EXPECT_EQ(stand_ins.calls().size(), 2u);
 }
 
