@@ -12,7 +12,7 @@ namespace vellamorth::app {
 
 void register_update_commands(CommandTable& table) {
   register_command(table, "get_changelog",
-                [](AppContext&, const Invocation&) -> Reply { return reply_of(get_changelog()); });
+                   [](AppContext&, const Invocation&) -> Reply { return reply_of(get_changelog()); });
 
   // Replies null for everything but a newer version with a download address; only a bad argument
   // is an error. The request waits on the main context, not on a worker.

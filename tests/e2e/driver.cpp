@@ -9,6 +9,7 @@
 // folder, one in a sibling folder whose name starts with the data folder's name. DATA_FILE is the
 // data file, DISGUISED_FILE a copy of it inside the data folder under an image's name.
 #include <arpa/inet.h>
+#include <libsoup/soup.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "app/program.hpp"
+#include "retainer/config.hpp"
 #include "shell/app_config.hpp"
 #include "shell/startup.hpp"
 
@@ -146,6 +148,29 @@ void shrink(AppHandle app) {
   });
 }
 
+// The update manifest, served on the program's main context from 127.0.0.1; the settings file
+// points the update check at it.
+bool serve_update_manifest() {
+  SoupServer* server = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(
+      server, "/latest.json",
+      [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer) {
+        static const std::string manifest =
+            R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"http://127.0.0.1/Vellamorth-0.2.0.AppImage"}}})";
+        soup_server_message_set_status(msg, 200, nullptr);
+        soup_server_message_set_response(msg, "application/json", SOUP_MEMORY_STATIC, manifest.data(), manifest.size());
+      },
+      nullptr, nullptr);
+  if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr)) return false;
+  GSList* uris = soup_server_get_uris(server);
+  char* base = g_uri_to_string(static_cast<GUri*>(uris->data));
+  vellamorth::retainer::Config config = vellamorth::retainer::Config::load();
+  config.update_source_url = std::string(base) + "latest.json";
+  g_free(base);
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  return vellamorth::retainer::Config::save(config).ok();  // the server lives as long as the process
+}
+
 void bridge_checks(AppHandle app) {
   const std::string body = "const inside = " + json(inside).dump() + ", outside = " + json(outside).dump() +
                            ", sibling = " + json(sibling).dump() + ", dataFile = " + json(data_file).dump() +
@@ -182,6 +207,15 @@ out.fetchDataFile = await refusedOrText(fetch(asset(dataFile)));
 out.assetDisguised = await loads(asset(disguised));
 out.assetOtherHost = await loads('asset://elsewhere/' + encodeURIComponent(inside));
 await sleep(500);
+out.changelog = await call('get_changelog', {});
+out.installPrompt = await call('check_install_prompt', {});
+out.install = await call('install_app', {});
+out.skipInstall = await call('skip_install_prompt', {});
+out.installPromptAfterSkip = await call('check_install_prompt', {});
+out.dockPinAvailable = await call('dock_pin_available', {});
+out.pinToDock = await call('pin_to_dock', {});
+out.update = await call('check_for_update', { currentVersion: '0.1.0' });
+out.noUpdate = await call('check_for_update', { currentVersion: '0.2.0' });
 return out;
 )JS";
   auto w = app.get_webview_window("main");
@@ -236,6 +270,21 @@ return out;
           "the data file cannot be loaded through the asset scheme", out["fetchDataFile"].dump().substr(0, 80));
     check(out["assetDisguised"] == false, "a non-image under an image's name does not load through the asset scheme");
     check(out["assetOtherHost"] == false, "the asset scheme answers only the host \"localhost\"");
+    check(out["changelog"]["ok"] == true && out["changelog"]["value"].size() == 5 &&
+              out["changelog"]["value"][0]["version"] == "0.1.0",
+          "get_changelog replies the five releases, newest first", out["changelog"].dump().substr(0, 120));
+    value_is("installPrompt", "skipped");
+    error_is("install", "Not running as an AppImage");
+    value_is("skipInstall", nullptr);
+    value_is("installPromptAfterSkip", "skipped");
+    // Whether this machine's gsettings knows the GNOME shell's schema decides the answers.
+    const bool dock = out["dockPinAvailable"]["value"] == true;
+    check(out["dockPinAvailable"]["ok"] == true && out["dockPinAvailable"]["value"].is_boolean() &&
+              (dock ? out["pinToDock"]["ok"] == true
+                    : out["pinToDock"]["ok"] == false && out["pinToDock"]["error"] == "gsettings not available"),
+          "dock_pin_available and pin_to_dock agree", out["dockPinAvailable"].dump() + " " + out["pinToDock"].dump());
+    value_is("update", json::array({"0.2.0", "http://127.0.0.1/Vellamorth-0.2.0.AppImage"}));
+    value_is("noUpdate", nullptr);
     shrink(app);
   });
 }
@@ -255,6 +304,11 @@ int main(int argc, char** argv) {
   LocalServer local_server;
   server = &local_server;
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+  ::unsetenv("APPIMAGE");
+  if (!serve_update_manifest()) {
+    std::printf("FAIL the update manifest server starts\n0 passed, 1 failed\n");
+    return 1;
+  }
   vellamorth::app::Program program;
   const int status = vellamorth::shell::run_program(program, [](AppHandle& app) {
     auto w = app.get_webview_window("main");
