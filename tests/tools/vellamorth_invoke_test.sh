@@ -85,4 +85,38 @@ for kind in fifo zero; do
     fi
   done
 done
+
+rm -rf "$data" "$settings"
+
+# The update check's request waits on the tool's own main context: a manifest served on 127.0.0.1.
+manifest_port=$root/port
+python3 -c '
+import http.server, sys
+class H(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b"{\"version\":\"0.2.0\",\"platforms\":{\"linux-x86_64\":{\"url\":\"http://127.0.0.1/v\"}}}"
+        self.send_response(200); self.send_header("Content-Length", str(len(body))); self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *a): pass
+s = http.server.HTTPServer(("127.0.0.1", 0), H)
+open(sys.argv[1], "w").write(str(s.server_port))
+s.serve_forever()
+' "$manifest_port" &
+server=$!
+trap 'kill $server 2>/dev/null; rm -rf "$root"' EXIT
+for _ in $(seq 100); do [[ -s $manifest_port ]] && break; sleep 0.05; done
+mkdir -p "$XDG_CONFIG_HOME/vellamorth"
+printf '{"update_source_url": "http://127.0.0.1:%s/latest.json"}' "$(cat "$manifest_port")" \
+  >"$XDG_CONFIG_HOME/vellamorth/vellamorth_config.json"
+expect "check_for_update" \
+  $'{"cmd":"check_for_update","args":{"currentVersion":"0.1.0"}}\n{"cmd":"check_for_update","args":{"currentVersion":"0.2.0"}}\n' \
+  $'{"ok":true,"value":["0.2.0","http://127.0.0.1/v"]}\n{"ok":true,"value":null}'
+
+# The main-thread commands of the version history and the desktop, without APPIMAGE or gsettings.
+got=$(printf '{"cmd":"get_changelog"}\n' | "$tool")
+[[ $got == '{"ok":true,"value":[{"version":"0.1.0","date":"2026-05-20",'* ]] || { echo "FAIL get_changelog: $got" >&2; fail=1; }
+want=$'{"ok":true,"value":"skipped"}\n{"ok":false,"error":"Not running as an AppImage"}\n{"ok":true,"value":null}\n{"ok":true,"value":false}\n{"ok":false,"error":"No such file or directory (os error 2)"}'
+got=$(printf '%s\n' '{"cmd":"check_install_prompt"}' '{"cmd":"install_app"}' '{"cmd":"skip_install_prompt"}' \
+  '{"cmd":"dock_pin_available"}' '{"cmd":"pin_to_dock"}' | env -u APPIMAGE PATH="$root/no-programs" "$tool")
+if [[ $got != "$want" ]]; then printf 'FAIL desktop commands\n--- expected\n%s\n--- got\n%s\n' "$want" "$got" >&2; fail=1; fi
 exit $fail
