@@ -23,7 +23,7 @@ void register_update_commands(CommandTable& table) {
     if (url.empty()) return Next::reply(Reply::null());
     return Next::later([url = std::move(url), current = std::move(*current)](ReplyFn reply) mutable {
       check_for_update(std::move(url), std::move(current),
-                       [reply = std::move(reply)](std::optional<UpdateOffer> offer) { reply(reply_of(offer)); });
+                       [reply = std::move(reply)](const std::optional<UpdateOffer>& offer) { reply(reply_of(offer)); });
     });
   });
 }

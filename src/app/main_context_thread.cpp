@@ -1,7 +1,5 @@
 #include "app/main_context_thread.hpp"
 
-#include <glib.h>
-
 #include <thread>
 
 namespace vellamorth::app {
@@ -16,20 +14,22 @@ MainContextThread::MainContextThread() : state_(std::make_unique<State>()) {
 }
 
 MainContextThread::~MainContextThread() {
-  // Quitting from a source on the context itself: a quit sent before the loop has started
-  // running would be lost.
+  quit_main_loop(state_->loop);
+  state_->thread.join();
+  g_main_loop_unref(state_->loop);
+}
+
+void quit_main_loop(GMainLoop* loop) {
   GSource* quit = g_idle_source_new();
   g_source_set_callback(
       quit,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      [](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
         return G_SOURCE_REMOVE;
       },
-      state_->loop, nullptr);
-  g_source_attach(quit, nullptr);
+      loop, nullptr);
+  g_source_attach(quit, g_main_loop_get_context(loop));
   g_source_unref(quit);
-  state_->thread.join();
-  g_main_loop_unref(state_->loop);
 }
 
 }  // namespace vellamorth::app

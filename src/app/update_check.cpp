@@ -76,7 +76,7 @@ struct Check {
   std::string body;
 };
 
-constexpr gsize kReadChunk = 64 * 1024;
+constexpr gsize kReadChunk = gsize{64} * 1024;
 
 void finish(Check* c, std::optional<UpdateOffer> offer) {
   if (c->deadline != nullptr) {

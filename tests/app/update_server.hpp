@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "app/main_context_thread.hpp"
+
 namespace vellamorth::test {
 
 class UpdateServer {
@@ -60,16 +62,7 @@ class UpdateServer {
   }
 
   ~UpdateServer() {
-    GSource* quit = g_idle_source_new();
-    g_source_set_callback(
-        quit,
-        [](gpointer loop) -> gboolean {
-          g_main_loop_quit(static_cast<GMainLoop*>(loop));
-          return G_SOURCE_REMOVE;
-        },
-        loop_, nullptr);
-    g_source_attach(quit, g_main_loop_get_context(loop_));
-    g_source_unref(quit);
+    app::quit_main_loop(loop_);
     thread_.join();
   }
 
