@@ -11,6 +11,9 @@
 //
 // The tool holds the lock on the data folder that the window holds: while the program (or
 // another vellamorth-invoke) runs against the same folder, it refuses to start and writes nothing.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -38,6 +41,15 @@ std::string json_string(std::string_view text) {
 // One output line. Lines from several workers never interleave.
 class Output {
  public:
+  // Replies go to what standard output was at the start; the process's own standard output then
+  // points at standard error, so that what the commands' helper programs print (the installer's
+  // cache tools) cannot come between the reply lines.
+  Output() {
+    const int replies = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (replies >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) out_ = ::fdopen(replies, "w");
+    if (out_ == nullptr) out_ = stdout;
+  }
+
   void write(const std::optional<json>& id, const Reply& reply) {
     std::string line = "{";
     if (id) line += "\"id\":" + id->dump(-1, ' ', false, json::error_handler_t::replace) + ",";
@@ -47,12 +59,13 @@ class Output {
       line += "\"ok\":false,\"error\":" + json_string(reply.body) + "}\n";
     }
     std::lock_guard lk(m_);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fflush(out_);
   }
 
  private:
   std::mutex m_;
+  std::FILE* out_ = nullptr;
 };
 
 // Replies still to come (with --parallel, all of them before the tool ends).

@@ -119,4 +119,15 @@ want=$'{"ok":true,"value":"skipped"}\n{"ok":false,"error":"Not running as an App
 got=$(printf '%s\n' '{"cmd":"check_install_prompt"}' '{"cmd":"install_app"}' '{"cmd":"skip_install_prompt"}' \
   '{"cmd":"dock_pin_available"}' '{"cmd":"pin_to_dock"}' | env -u APPIMAGE PATH="$root/no-programs" "$tool")
 if [[ $got != "$want" ]]; then printf 'FAIL desktop commands\n--- expected\n%s\n--- got\n%s\n' "$want" "$got" >&2; fail=1; fi
+
+# Installing from an AppImage: what the cache tools print stays off the reply lines.
+mkdir -p "$root/helpers"
+for h in update-desktop-database gtk-update-icon-cache; do
+  printf '#!/bin/sh\necho "%s says hello"\n' "$h" >"$root/helpers/$h"
+  chmod +x "$root/helpers/$h"
+done
+printf 'bundle' >"$root/Vellamorth.AppImage"
+got=$(printf '{"cmd":"install_app"}\n' | APPIMAGE="$root/Vellamorth.AppImage" PATH="$root/helpers:/usr/bin:/bin" "$tool" 2>/dev/null)
+want="{\"ok\":true,\"value\":\"$HOME/.local/bin/vellamorth.AppImage\"}"
+if [[ $got != "$want" ]]; then printf 'FAIL install_app\n--- expected\n%s\n--- got\n%s\n' "$want" "$got" >&2; fail=1; fi
 exit $fail
