@@ -79,6 +79,10 @@ Builder& Builder::on_page_loaded(PageHook hook) {
   options_->page_loaded = std::move(hook);
   return *this;
 }
+Builder& Builder::allow_automation() {
+  options_->automation = true;
+  return *this;
+}
 
 int Builder::run(Context context) {
   set_main_thread();

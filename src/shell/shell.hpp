@@ -104,6 +104,9 @@ class Builder {
   Builder& invoke_handler(Dispatcher dispatcher);
   // Called once, on the main thread, when the first document of window "main" has loaded.
   Builder& on_page_loaded(PageHook hook);
+  // Lets WebDriver (WebKitWebDriver) drive window "main". Only the end-to-end test executable
+  // calls it; the program itself never allows automation.
+  Builder& allow_automation();
 
   // Builds the runtime, hands over to a running instance (status 0) or creates window "main",
   // runs the setup hook and the event loop until the application ends. Returns the exit status.

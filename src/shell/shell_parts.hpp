@@ -7,6 +7,7 @@
 //   uri_schemes.cpp        the page scheme and the asset scheme with their checks
 //   navigation_policy.cpp  which navigations, new windows and drops the web view allows
 //   window_icon.cpp        the one decoding of the window icons
+//   automation.cpp         WebDriver's way in, for the end-to-end test executable only
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -30,6 +31,7 @@ struct Builder::Options {
   SetupHook setup;
   Dispatcher dispatcher;
   PageHook page_loaded;
+  bool automation = false;
 };
 
 struct AppState {

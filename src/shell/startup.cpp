@@ -68,7 +68,7 @@ Context generate_context_on_thread() {
 
 }  // namespace
 
-int run_program(app::Program& program, PageHook page_loaded) {
+int run_program(app::Program& program, PageHook page_loaded, Automation automation) {
   Builder builder;
   builder.plugin_single_instance(focus_main_window)
       .plugin_dialog()
@@ -76,6 +76,7 @@ int run_program(app::Program& program, PageHook page_loaded) {
       .setup(set_main_window_icon)
       .invoke_handler([&program](app::Invocation&& inv) { return program.dispatch(std::move(inv)); });
   if (page_loaded) builder.on_page_loaded(std::move(page_loaded));
+  if (automation == Automation::allowed) builder.allow_automation();
   Context context = generate_context_on_thread();
   const int status = builder.run(std::move(context));
   // The window is closed: the runtime's orderly end lets running tasks finish.

@@ -20,9 +20,12 @@ Status set_main_window_icon(AppHandle& app);
 // arguments and working directory are not used.
 void focus_main_window(AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
 
+// Whether WebDriver may drive window "main": allowed only by the end-to-end test executable.
+enum class Automation { off, allowed };
+
 // Runs `program` in window "main" until the window closes, then ends the program's runtime, and
-// returns the exit status. `page_loaded` is for the program's own end-to-end tests and
-// benchmarks, which drive the real page; the program itself passes none.
-int run_program(app::Program& program, PageHook page_loaded = {});
+// returns the exit status. `page_loaded` and `automation` are for the program's own end-to-end
+// tests and benchmarks, which drive the real page; the program itself passes neither.
+int run_program(app::Program& program, PageHook page_loaded = {}, Automation automation = Automation::off);
 
 }  // namespace vellamorth::shell

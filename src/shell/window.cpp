@@ -2,6 +2,7 @@
 #include <memory>
 #include <utility>
 
+#include "shell/automation.hpp"
 #include "shell/scopes.hpp"
 #include "shell/shell_parts.hpp"
 
@@ -46,9 +47,11 @@ WebKitWebView* create_web_view(AppState* state) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
   // A floating reference: the window takes it when the view is added.
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager",
-                                   content.get(), "settings", settings.get(), nullptr));
+  const gboolean automation = state->options->automation ? TRUE : FALSE;
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
+                                            "user-content-manager", content.get(), "settings", settings.get(),
+                                            "is-controlled-by-automation", automation, nullptr));
+  if (automation) allow_automation(web_context.get(), view, state->context.package);
   connect_navigation_policy(view, state);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   return view;

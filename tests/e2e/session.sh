@@ -23,6 +23,23 @@ data=$XDG_DATA_HOME/vellamorth
 
 passed=0
 failed=0
+# Adds the "N passed, N failed" line of a log to the counts.
+add_summary() {
+  local summary f
+  summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$1" | tail -n 1)
+  [[ -n $summary ]] || return 1
+  passed=$((passed + ${summary%% passed*}))
+  f=${summary#*, }
+  failed=$((failed + ${f%% failed}))
+}
+# The page's flows in the real window through WebDriver (tests/e2e/page/); each flow makes
+# its own temporary folders.
+page_flows() {
+  echo "-- the page through WebDriver (tests/e2e/page)"
+  VELLAMORTH_BIN_DIR=$bin timeout 900 node "$repo/tests/e2e/page/run.mjs" "${1:-}" 2>&1 | tee "$artifacts/page-flows.log" |
+    grep -E '^(PASS|FAIL|SKIP|  |[0-9]+ skipped)'
+  add_summary "$artifacts/page-flows.log" || check "the page's flows report their counts" false
+}
 check() {  # check DESCRIPTION COMMAND...
   local what=$1
   shift
@@ -53,6 +70,13 @@ painted() {
   colours=$("$probe" screenshot "$1" "$artifacts/window.ppm") || return 1
   ((colours > 50))
 }
+
+if [[ ${2:-} == page ]]; then
+  page_flows "${3:-}"
+  echo "e2e: $passed passed, $failed failed"
+  ((failed == 0))
+  exit
+fi
 
 echo "-- first start: window \"main\""
 "$bin/vellamorth" >"$root/first.log" 2>&1 &
@@ -126,16 +150,14 @@ timeout 180 "$bin/e2e_driver" "$data/branding/consultant-icon.png" "$HOME/Pictur
   >"$root/driver.log" 2>&1
 rc=$?
 grep -E '^(PASS|FAIL|page report)' "$root/driver.log"
-summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$root/driver.log" | tail -n 1)
-if [[ -n $summary ]]; then
-  passed=$((passed + ${summary%% passed*}))
-  f=${summary#*, }
-  failed=$((failed + ${f%% failed}))
-fi
-if [[ $rc != 0 ]]; then
-  [[ -n $summary ]] || cat "$root/driver.log"
+if ! add_summary "$root/driver.log"; then
+  cat "$root/driver.log"
+  check "the driver reports its counts" false
+elif [[ $rc != 0 ]]; then
   check "the driver ends with status 0" false
 fi
+
+page_flows
 
 echo "e2e: $passed passed, $failed failed"
 ((failed == 0))
