@@ -90,34 +90,31 @@ export interface ConfigPublic {
 }
 
 /** The sixteen values `save_config` takes, under their keys. */
-export interface ConfigValues {
-  checkUpdates: boolean;
-  consultantName: string;
-  consultantLogoPath: string;
-  exportFolder: string;
-  updateSourceUrl: string;
-  dateFormat: string;
-  weekStartDay: number;
-  currencyCode: string;
-  currencySymbol: string;
-  consultantAddress: string;
-  invoiceTerms: string;
-  taxLabel: string;
-  taxRate: number;
-  paymentInstructions: string;
-  invoiceNumberPrefix: string;
-  nextInvoiceNumber: number;
-}
+export type ConfigValues = Pick<
+  ConfigPublic,
+  | 'checkUpdates'
+  | 'consultantName'
+  | 'consultantLogoPath'
+  | 'exportFolder'
+  | 'updateSourceUrl'
+  | 'dateFormat'
+  | 'weekStartDay'
+  | 'currencyCode'
+  | 'currencySymbol'
+  | 'consultantAddress'
+  | 'invoiceTerms'
+  | 'taxLabel'
+  | 'taxRate'
+  | 'paymentInstructions'
+  | 'invoiceNumberPrefix'
+  | 'nextInvoiceNumber'
+>;
 
 /** The six view preferences `save_ui_prefs` takes. */
-export interface ViewPrefs {
-  compactView: boolean;
-  notesWrap: boolean;
-  burnCompact: boolean;
-  clientTabs: boolean;
-  activeClientId: string;
-  autoSave: boolean;
-}
+export type ViewPrefs = Pick<
+  ConfigPublic,
+  'compactView' | 'notesWrap' | 'burnCompact' | 'clientTabs' | 'activeClientId' | 'autoSave'
+>;
 
 /** The result of checking a logo image. */
 export interface BrandingValidation {

@@ -33,6 +33,18 @@ export interface WeekFunctions {
   scheduleAutosave(): void;
   autosaveLoop(): Promise<void>;
   autosaveOnce(week: string, rows: RowData[]): Promise<boolean>;
+  /**
+   * Sends `sent` as the rows of `week`. When the reply finds the same week and rows, marks them
+   * saved, shows `savedText` and refreshes; a failure shows "{failedWords}: {error}" and, when
+   * asked, marks the shown week unsaved.
+   */
+  sendRows(
+    week: string,
+    sent: RowData[],
+    savedText: string,
+    failedWords: string,
+    failureMarksUnsaved: boolean,
+  ): Promise<'saved' | 'stale' | 'failed'>;
   /** Cancels a pending autosave and waits for a running one; before anything replaces the rows. */
   settleAutosave(): Promise<void>;
   /** Saves unsaved edits first; true to go on, false when the save failed. */
@@ -127,19 +139,22 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
     },
 
     async autosaveOnce(week, sent) {
+      return (await fns.sendRows(week, sent, 'Autosaved.', 'Autosave failed', true)) !== 'failed';
+    },
+
+    async sendRows(week, sent, savedText, failedWords, failureMarksUnsaved) {
       try {
         await commands.saveWeekRows(week, sent);
       } catch (error) {
-        const sameWeek = get().weekStart === week;
-        setStatus(ctx, `Autosave failed: ${errorText(error)}`, 'red', sameWeek ? { hasUnsavedChanges: true } : {});
-        return false;
+        const marked = failureMarksUnsaved && get().weekStart === week;
+        setStatus(ctx, `${failedWords}: ${errorText(error)}`, 'red', marked ? { hasUnsavedChanges: true } : {});
+        return 'failed';
       }
-      if (get().weekStart === week && rowsEqual(get().rows, sent)) {
-        const { update, holdMs } = saveRowsStatus('Autosaved.', sent);
-        applyStatusUpdate(ctx, { ...update, savedRows: copyRows(sent), hasUnsavedChanges: false }, holdMs);
-        await refreshBoth();
-      }
-      return true;
+      if (get().weekStart !== week || !rowsEqual(get().rows, sent)) return 'stale';
+      const { update, holdMs } = saveRowsStatus(savedText, sent);
+      applyStatusUpdate(ctx, { ...update, savedRows: copyRows(sent), hasUnsavedChanges: false }, holdMs);
+      await refreshBoth();
+      return 'saved';
     },
 
     async settleAutosave() {
@@ -149,27 +164,15 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
     },
 
     async flushPendingSave() {
-      cancelTimer();
-      while (runtime.runningSave) await runtime.runningSave;
+      await fns.settleAutosave();
       if (!get().hasUnsavedChanges) return true;
       // Rows of a week that is not the one shown are not this week's edits; nothing to save.
       if (saveBlocked() !== null) return true;
       const week = get().weekStart;
       const sent = copyRows(get().rows);
       setStatus(ctx, 'Saving current week before export...', 'gray');
-      try {
-        await commands.saveWeekRows(week, sent);
-      } catch (error) {
-        const sameWeek = get().weekStart === week;
-        setStatus(ctx, `Save before export failed: ${errorText(error)}`, 'red', sameWeek ? { hasUnsavedChanges: true } : {});
-        return false;
-      }
-      if (get().weekStart === week && rowsEqual(get().rows, sent)) {
-        const { update, holdMs } = saveRowsStatus('Current week saved.', sent);
-        applyStatusUpdate(ctx, { ...update, savedRows: copyRows(sent), hasUnsavedChanges: false }, holdMs);
-        await refreshBoth();
-      }
-      return true;
+      const outcome = await fns.sendRows(week, sent, 'Current week saved.', 'Save before export failed', true);
+      return outcome !== 'failed';
     },
 
     async guardUnsavedChanges(record) {
@@ -386,18 +389,8 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
         return;
       }
       const week = get().weekStart;
-      const sent = copyRows(get().rows);
       setStatus(ctx, 'Saving week...', 'gray');
-      try {
-        await commands.saveWeekRows(week, sent);
-      } catch (error) {
-        setStatus(ctx, `Save failed: ${errorText(error)}`, 'red');
-        return;
-      }
-      if (get().weekStart !== week || !rowsEqual(get().rows, sent)) return;
-      const { update, holdMs } = saveRowsStatus(`Saved ${sent.length} row(s).`, sent);
-      applyStatusUpdate(ctx, { ...update, savedRows: copyRows(sent), hasUnsavedChanges: false }, holdMs);
-      await refreshBoth();
+      await fns.sendRows(week, copyRows(get().rows), `Saved ${get().rows.length} row(s).`, 'Save failed', false);
     },
 
     copyLastWeek: () =>
