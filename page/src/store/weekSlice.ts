@@ -24,7 +24,13 @@ import {
   rowsLeftOut,
 } from './rows';
 import { applyStatusUpdate, setStatus, type StatusUpdate } from './status';
-import { autosaveDelayMs, statusHoldMs, type PendingDiscardAction, type WeekActions } from './types';
+import {
+  autosaveDelayMs,
+  statusHoldMs,
+  type PendingDiscardAction,
+  type StatusColor,
+  type WeekActions,
+} from './types';
 
 /** The page functions behind the week actions, shared with the export actions. */
 export interface WeekFunctions {
@@ -50,8 +56,11 @@ export interface WeekFunctions {
   /** Saves unsaved edits first; true to go on, false when the save failed. */
   flushPendingSave(): Promise<boolean>;
   guardUnsavedChanges(record: PendingDiscardAction): Promise<void>;
-  /** Marks the rows as those of `week`, as just loaded, copied or cleared. */
-  rowsNowBelongTo(week: string): void;
+  /**
+   * Shows `rows` as the stored rows of `week` (just loaded, copied or cleared): saved, with an
+   * empty history, no longer loading, and the given status set directly.
+   */
+  showStoredRows(week: string, rows: RowData[], status: string, color: StatusColor): void;
   /** Why no save of the rows may go out now (a week loading, rows of another week), or null. */
   saveBlocked(): string | null;
 }
@@ -88,8 +97,16 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
   const fns: WeekFunctions = {
     saveBlocked,
 
-    rowsNowBelongTo(week) {
+    showStoredRows(week, rows, status, color) {
       runtime.rowsWeek = week;
+      setStatus(ctx, status, color, {
+        rows,
+        savedRows: copyRows(rows),
+        undoStack: [],
+        redoStack: [],
+        hasUnsavedChanges: false,
+        isLoading: false,
+      });
     },
 
     applyRowsEdit(rows) {
@@ -249,15 +266,7 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
       try {
         const rows = await commands.getWeekRows(week);
         if (get().weekStart !== week) return;
-        fns.rowsNowBelongTo(week);
-        setStatus(ctx, `Loaded ${rows.length} row(s)`, 'green', {
-          rows,
-          savedRows: copyRows(rows),
-          undoStack: [],
-          redoStack: [],
-          hasUnsavedChanges: false,
-          isLoading: false,
-        });
+        fns.showStoredRows(week, rows, `Loaded ${rows.length} row(s)`, 'green');
       } catch (error) {
         // A newer load of another week finishes the loading state itself.
         if (get().weekStart !== week) return;
@@ -412,15 +421,7 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
           }
           // The copy is stored; but when another week is shown now, its rows must not replace that week's.
           if (get().weekStart !== week) return;
-          fns.rowsNowBelongTo(week);
-          setStatus(ctx, `Copied ${rows.length} row(s). Saved.`, 'green', {
-            rows,
-            savedRows: copyRows(rows),
-            undoStack: [],
-            redoStack: [],
-            hasUnsavedChanges: false,
-            isLoading: false,
-          });
+          fns.showStoredRows(week, rows, `Copied ${rows.length} row(s). Saved.`, 'green');
           await get().refreshBurn();
           await get().refreshInvoices();
         },
@@ -449,14 +450,7 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
               return;
             }
             if (get().weekStart !== week) return;
-            fns.rowsNowBelongTo(week);
-            setStatus(ctx, 'Cleared this week.', 'yellow', {
-              rows: [],
-              savedRows: [],
-              undoStack: [],
-              redoStack: [],
-              hasUnsavedChanges: false,
-            });
+            fns.showStoredRows(week, [], 'Cleared this week.', 'yellow');
             await refreshBoth();
           },
         },
