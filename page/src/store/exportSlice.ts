@@ -2,9 +2,8 @@
 import type { SliceContext } from './context';
 import { setStatus } from './status';
 import type { ExportActions } from './types';
-import type { WeekFunctions } from './weekSlice';
 
-export function createExportSlice(ctx: SliceContext, _week: WeekFunctions): ExportActions {
+export function createExportSlice(ctx: SliceContext): ExportActions {
   const { set, get } = ctx;
   const unavailable = async (failedWords: string) => {
     setStatus(ctx, `${failedWords}: not available yet`, 'red');

@@ -26,7 +26,7 @@ export const useAppStore = create<AppStateStore>()((set, get) => {
     ...initial,
     ...createAppSlice(ctx),
     ...createWeekSlice(ctx, weekFunctions),
-    ...createExportSlice(ctx, weekFunctions),
+    ...createExportSlice(ctx),
     ...createRecordsSlice(ctx),
   };
 });

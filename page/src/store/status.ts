@@ -23,7 +23,9 @@ export function applyStatusUpdate(ctx: SliceContext, update: StatusUpdate, holdM
   const now = runtime.clock.now();
   const color = update.statusColor;
   if (update.status && color && color !== 'red' && color !== 'yellow' && now < runtime.statusHoldUntil) {
-    const { status: _status, statusColor: _color, ...rest } = update;
+    const rest: StatusUpdate = { ...update };
+    delete rest.status;
+    delete rest.statusColor;
     ctx.set(rest);
     return;
   }
