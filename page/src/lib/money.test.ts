@@ -28,7 +28,9 @@ describe('formatMoney', () => {
   });
 
   it('falls back when the environment language is refused or the formatter throws', () => {
-    vi.spyOn(navigator, 'language', 'get').mockReturnValue('***');
+    // WebKit reports "C" under LC_ALL=C, a tag that Intl refuses.
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue('C');
+    expect(() => new Intl.NumberFormat('C')).toThrow(RangeError);
     expect(formatMoney(3, 'USD', '$')).toMatch(/3\.00/);
     vi.spyOn(Intl, 'NumberFormat').mockImplementation(() => {
       throw new RangeError('Incorrect locale information provided');
