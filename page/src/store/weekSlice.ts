@@ -135,9 +135,13 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
         runtime.autosaveTimer = null;
         runtime.autosavePending = true;
         if (runtime.runningSave) return;
-        const loop: Promise<void> = fns.autosaveLoop().finally(() => {
-          if (runtime.runningSave === loop) runtime.runningSave = null;
-        });
+        // The loop settles whatever happens inside it, so whoever waits for it goes on.
+        const loop: Promise<void> = fns
+          .autosaveLoop()
+          .catch((error: unknown) => setStatus(ctx, `Autosave failed: ${errorText(error)}`, 'red'))
+          .finally(() => {
+            if (runtime.runningSave === loop) runtime.runningSave = null;
+          });
         runtime.runningSave = loop;
       }, autosaveDelayMs);
     },
