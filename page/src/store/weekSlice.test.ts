@@ -585,3 +585,16 @@ describe('clearing the week', () => {
     expect(h.fake.callsOf('save_week_rows').map((a) => a.rows)).toEqual([[]]);
   });
 });
+
+describe('commands the native side does not have yet', () => {
+  it.each([
+    ['copy_last_week', (h: Awaited<ReturnType<typeof startedStore>>) => h.state().copyLastWeek(), 'Copy failed: Command copy_last_week not found'],
+    ['get_week_rows', (h: Awaited<ReturnType<typeof startedStore>>) => h.state().loadWeek(), 'Load failed: Command get_week_rows not found'],
+    ['save_week_rows', (h: Awaited<ReturnType<typeof startedStore>>) => h.state().saveCurrentWeek(), 'Save failed: Command save_week_rows not found'],
+  ])('%s is reported as any other failure', async (cmd, run, status) => {
+    const h = await startedStore();
+    h.fake.on(cmd, () => Promise.reject(`Command ${cmd} not found`));
+    await run(h);
+    expect(h.state()).toMatchObject({ status, statusColor: 'red', isLoading: false });
+  });
+});
