@@ -14,6 +14,8 @@ describe('page entry', () => {
     expect(await screen.findByText('v0.1.0')).toBeTruthy();
     expect(screen.getByRole('heading', { name: 'Vellamorth' })).toBeTruthy();
     expect(document.getElementById('root')!.childElementCount).toBe(1);
+    // Strict mode runs effects twice; start-up still runs once.
+    expect(fake.callsOf('get_config')).toHaveLength(1);
 
     const menuShown = document
       .getElementById('root')!

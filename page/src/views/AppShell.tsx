@@ -1,36 +1,52 @@
-import { useEffect, useState } from 'react';
-import appIcon from '../assets/app_icon.png';
-import { getVersion } from '../bridge';
+import { useEffect, useRef } from 'react';
+import { useAppStore } from '../store';
+import { AppHeader } from './AppHeader';
+import { BillingView } from './BillingView';
+import { Dialogs } from './Dialogs';
+import { installShortcuts } from './shortcuts';
+import { StatusFooter } from './StatusFooter';
+import { TabSwitch } from './TabSwitch';
+import { UpdateBanner } from './UpdateBanner';
+import { WorkView } from './WorkView';
 
-/** The page's root view. For now it shows the product name and the running version. */
+/**
+ * The page's root view: starts the store once, shows the loading screen until start-up has
+ * finished, then the whole window, and owns the window's keyboard shortcuts.
+ */
 export function AppShell() {
-  const [version, setVersion] = useState('');
+  const hasInitialized = useAppStore((state) => state.hasInitialized);
+  const updateBanner = useAppStore((state) => state.updateBanner);
+  const activeTab = useAppStore((state) => state.activeTab);
+  const started = useRef(false);
 
   useEffect(() => {
-    let live = true;
-    getVersion().then(
-      (value) => {
-        if (live) setVersion(value);
-      },
-      () => {
-        // Without a version the footer simply stays empty.
-      },
-    );
-    return () => {
-      live = false;
-    };
+    if (started.current) return;
+    started.current = true;
+    void useAppStore.getState().init();
   }, []);
 
+  useEffect(() => installShortcuts(window), []);
+
+  if (!hasInitialized) {
+    return (
+      <div className="flex h-screen items-center justify-center bg-slate-100 text-sm text-slate-500">
+        Loading app...
+      </div>
+    );
+  }
+
   return (
-    <div className="flex h-screen flex-col bg-slate-50 text-slate-900">
-      <header className="flex items-center gap-3 border-b bg-white px-4 py-3">
-        <img src={appIcon} alt="" className="h-8 w-8 rounded-lg" />
-        <h1 className="text-lg font-semibold">Vellamorth</h1>
-      </header>
-      <main className="flex-1" />
-      <footer className="flex h-9 items-center justify-end border-t bg-white px-4 text-[13px] text-slate-500">
-        {version && <span>v{version}</span>}
-      </footer>
+    <div className="flex h-screen select-none flex-col overflow-hidden bg-slate-50 text-slate-900">
+      {updateBanner !== null && <UpdateBanner key={updateBanner} version={updateBanner} />}
+      <AppHeader />
+      <div className="flex shrink-0 justify-center border-b border-slate-200 bg-slate-100 py-2">
+        <TabSwitch />
+      </div>
+      <main className="flex min-h-0 flex-1 flex-col gap-4 overflow-auto p-4">
+        {activeTab === 'work' ? <WorkView /> : <BillingView />}
+      </main>
+      <StatusFooter />
+      <Dialogs />
     </div>
   );
 }

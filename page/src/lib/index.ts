@@ -1,0 +1,5 @@
+export * from './colors';
+export * from './dates';
+export * from './hours';
+export * from './locale';
+export * from './money';

@@ -1,0 +1,68 @@
+/** Row lists as the grid edits them: copies, comparison, the project rules and the history limit. */
+import type { Client, RowData } from '../records';
+import { addMonths, currentMonthStart } from '../lib/dates';
+import { parseHoursText } from '../lib/hours';
+import { historyLimit } from './types';
+
+/** A new list of new rows, each with its own `days` list. */
+export function copyRows(rows: readonly RowData[]): RowData[] {
+  return rows.map((row) => ({
+    clientId: row.clientId,
+    clientName: row.clientName,
+    project: row.project,
+    notes: row.notes,
+    days: [...row.days],
+  }));
+}
+
+/** Equal when the JSON texts with the keys in row order are equal. */
+export function rowsEqual(a: readonly RowData[], b: readonly RowData[]): boolean {
+  return JSON.stringify(copyRows(a)) === JSON.stringify(copyRows(b));
+}
+
+/** Pushes onto a history stack, keeping the newest `historyLimit` entries. */
+export function pushLimited(stack: readonly RowData[][], entry: RowData[]): RowData[][] {
+  const next = [...stack, entry];
+  return next.length > historyLimit ? next.slice(next.length - historyLimit) : next;
+}
+
+/** The client's projects, or its one project ("General" when empty); trimmed, no blanks or repeats. */
+export function clientProjects(client: Pick<Client, 'project' | 'projects'>): string[] {
+  const source = client.projects && client.projects.length > 0 ? client.projects : [client.project || 'General'];
+  const seen = new Set<string>();
+  const result: string[] = [];
+  for (const entry of source) {
+    const project = String(entry ?? '').trim();
+    if (project === '' || seen.has(project)) continue;
+    seen.add(project);
+    result.push(project);
+  }
+  return result;
+}
+
+const projectKey = (project: string): string => project.trim().toLowerCase();
+
+/** True when another row than `exceptIndex` has this client and the same project key. */
+export function projectTaken(rows: readonly RowData[], clientId: string, project: string, exceptIndex: number): boolean {
+  const key = projectKey(project);
+  if (clientId === '' || key === '') return false;
+  return rows.some((row, index) => index !== exceptIndex && row.clientId === clientId && projectKey(row.project) === key);
+}
+
+/** The client's first project that no other row of the week has, or "" when all are taken. */
+export function firstFreeProject(client: Client, rows: readonly RowData[], exceptIndex: number): string {
+  return clientProjects(client).find((project) => !projectTaken(rows, client.id, project, exceptIndex)) ?? '';
+}
+
+/** The lowest month key of the list, or the month twelve months before the current one. */
+export function earliestBillingMonth(invoiceMonths: readonly string[], now: Date = new Date()): string {
+  if (invoiceMonths.length === 0) return addMonths(currentMonthStart(now), -12);
+  return invoiceMonths.reduce((lowest, month) => (month < lowest ? month : lowest));
+}
+
+/** Rows the native side leaves out when it stores a week: no client, yet hours in a day cell. */
+export function rowsLeftOut(rows: readonly RowData[]): number {
+  return rows.filter(
+    (row) => row.clientId === '' && row.clientName.trim() === '' && row.days.some((day) => parseHoursText(day) !== 0),
+  ).length;
+}

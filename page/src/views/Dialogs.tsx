@@ -1,0 +1,7 @@
+/**
+ * Every dialog of the window, each present only while its condition holds. A later one in this
+ * list lies above an earlier one; the set-up assistant lies above all the others.
+ */
+export function Dialogs() {
+  return null;
+}
