@@ -358,6 +358,7 @@ const ROLES = {
   img: 'img,[role=img]',
   banner: 'header,[role=banner]',
   alert: '[role=alert]',
+  region: '[role=region],section[aria-label]',
 };
 const norm = (s) => (s || '').replace(/\\s+/g, ' ').trim();
 const visible = (el) => {
@@ -514,6 +515,11 @@ class App {
   /** The page's whole visible text. */
   async text() {
     return this.driver.executeScript('return document.body.innerText;');
+  }
+
+  /** An element's visible text, white space tidied. */
+  async textOf(element) {
+    return this.driver.executeScript("return (arguments[0].innerText || '').replace(/\\s+/g, ' ').trim();", element);
   }
 
   /** The colour of an element's text as a word: "red", "green", "yellow", "gray", "blue". */
