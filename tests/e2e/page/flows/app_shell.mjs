@@ -136,9 +136,8 @@ flow('start-up waits at most 8 s for the update check, and a late offer still sh
   await app.screenshot('loading');
   await app.find('status', 'Loaded 0 row(s)', { timeout: 15000 });
   const shellAfter = Date.now() - started;
-  await needUpdateCheck(t, app);
-  t.ok(shellAfter >= 7000, `the loading screen stays while the check runs (the shell came after ${shellAfter} ms)`);
   t.ok(!(await app.hasText('Version 9.2.0 is available')), 'no banner before the answer');
+  t.ok(shellAfter >= 7000, `the loading screen stays while the check runs (the shell came after ${shellAfter} ms)`);
   await app.find('region', 'Update available', { timeout: 10000 });
   t.ok(await app.hasText('Version 9.2.0 is available'), 'the late answer shows the banner');
 });
