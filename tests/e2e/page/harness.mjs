@@ -106,6 +106,10 @@ export async function runFlows(filter = '') {
       counts.skipped++;
       continue;
     }
+    // A flow's screenshots of an earlier run go, so that what is there belongs to this run.
+    for (const old of fs.readdirSync(screenshotDir)) {
+      if (old.startsWith(`${fileSafe(f.name)}-`)) fs.rmSync(path.join(screenshotDir, old));
+    }
     const t = new FlowContext(f.name);
     const started = Date.now();
     let outcome;
@@ -390,17 +394,24 @@ const hits = [...document.body.querySelectorAll('*')].filter((el) => visible(el)
 return hits.filter((el) => !hits.some((other) => other !== el && el.contains(other)));
 `;
 
-// Names colours as people do, from a CSS "rgb(...)" / "rgba(...)" value.
+// Names colours as people do, from a CSS "rgb(...)" / "rgba(...)" value: "gray", "red",
+// "yellow" (amber and orange too), "green", "blue" or "purple".
 export function colourName(css) {
   const m = /rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)/.exec(css || '');
   if (!m) return 'unknown';
   const [r, g, b] = m.slice(1, 4).map(Number);
   const max = Math.max(r, g, b);
-  const min = Math.min(r, g, b);
-  if (max - min < 40) return 'gray';
-  if (r >= g && r >= b) return g > 0.6 * r ? 'yellow' : 'red';
-  if (g >= r && g >= b) return 'green';
-  return 'blue';
+  const span = max - Math.min(r, g, b);
+  if (span < 40) return 'gray';
+  let hue;
+  if (max === r) hue = (60 * ((g - b) / span) + 360) % 360;
+  else if (max === g) hue = 60 * ((b - r) / span) + 120;
+  else hue = 60 * ((r - g) / span) + 240;
+  if (hue < 15 || hue >= 330) return 'red';
+  if (hue < 70) return 'yellow';
+  if (hue < 170) return 'green';
+  if (hue < 260) return 'blue';
+  return 'purple';
 }
 
 class App {
