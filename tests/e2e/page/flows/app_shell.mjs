@@ -14,7 +14,8 @@ async function needUpdateCheck(t, app) {
   if (reply === NOT_BUILT) t.skip(`the native update check is not there yet ("${NOT_BUILT}")`);
 }
 
-// An update source: answers the manifest with `version` after `delayMs`, and counts requests.
+// An update source: answers the manifest with `version`, the first request after `delayMs`, and
+// keeps the paths asked for.
 async function updateSource(t, { version, url = 'https://downloads.example.invalid/vellamorth.AppImage', delayMs = 0 }) {
   const seen = [];
   const base = await t.serve((req, res) => {
@@ -22,7 +23,7 @@ async function updateSource(t, { version, url = 'https://downloads.example.inval
     setTimeout(() => {
       res.writeHead(200, { 'Content-Type': 'application/json' });
       res.end(JSON.stringify({ version, notes: 'test', platforms: { 'linux-x86_64': { url } } }));
-    }, delayMs);
+    }, seen.length === 1 ? delayMs : 0);
   });
   return { url: `${base}/latest.json`, seen };
 }
@@ -128,15 +129,12 @@ flow('start-up waits at most 8 s for the update check, and a late offer still sh
   const started = Date.now();
   const app = await t.start({ settings: { check_updates: true, update_source_url: source.url } });
   const loading = await app.findText('Loading app...', { exact: true, timeout: 5000 }).catch(() => null);
-  if (!loading) {
-    await app.find('status');
-    await needUpdateCheck(t, app);
-    t.ok(false, 'the loading screen is shown while the update check runs');
-  }
-  await app.screenshot('loading');
+  if (loading) await app.screenshot('loading');
   await app.find('status', 'Loaded 0 row(s)', { timeout: 15000 });
   const shellAfter = Date.now() - started;
   t.ok(!(await app.hasText('Version 9.2.0 is available')), 'no banner before the answer');
+  await needUpdateCheck(t, app); // a second request, answered at once
+  t.ok(loading, 'the loading screen is shown while the update check runs');
   t.ok(shellAfter >= 7000, `the loading screen stays while the check runs (the shell came after ${shellAfter} ms)`);
   await app.find('region', 'Update available', { timeout: 10000 });
   t.ok(await app.hasText('Version 9.2.0 is available'), 'the late answer shows the banner');
