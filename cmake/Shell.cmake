@@ -85,4 +85,7 @@ if(VELLAMORTH_WITH_BENCH AND NOT VELLAMORTH_FUZZ AND NOT VELLAMORTH_SANITIZE)
   # Needs a display: run it under xvfb-run (see tests/e2e/run.sh).
   add_executable(bench_bridge_roundtrip ${PROJECT_SOURCE_DIR}/bench/shell/bridge_roundtrip.cpp)
   target_link_libraries(bench_bridge_roundtrip PRIVATE vellamorth_shell_data vellamorth_shell vellamorth_app)
+  add_executable(bench_startup ${PROJECT_SOURCE_DIR}/bench/shell/startup.cpp)
+  target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(bench_startup PRIVATE vellamorth_shell_data vellamorth_shell vellamorth_app benchmark::benchmark)
 endif()

@@ -2,36 +2,16 @@
 // script-message bridge (a plugin command answered by the shell, and a command of the
 // dispatcher), beside a baseline of 1,000 already-resolved promises in the same page, and the
 // time from process start to the page's first paint. Needs a display (run under xvfb-run).
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "app/program.hpp"
+#include "process_start.hpp"
 #include "shell/startup.hpp"
 
 namespace {
-
-// The process's start as a CLOCK_REALTIME time in milliseconds, from /proc (10 ms steps).
-double process_start_epoch_ms() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int i = 3; i <= 22; ++i) fields >> field;  // field 22: start time in clock ticks after boot
-  const double start_s = std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  timespec boot{}, real{};
-  clock_gettime(CLOCK_BOOTTIME, &boot);
-  clock_gettime(CLOCK_REALTIME, &real);
-  const double now_boot_s = static_cast<double>(boot.tv_sec) + static_cast<double>(boot.tv_nsec) / 1e9;
-  const double now_real_ms = static_cast<double>(real.tv_sec) * 1e3 + static_cast<double>(real.tv_nsec) / 1e6;
-  return now_real_ms - (now_boot_s - start_s) * 1e3;
-}
 
 const char* kBody = R"JS(
 const handler = window.webkit.messageHandlers.vellamorth;
@@ -68,7 +48,7 @@ return {
 
 int main() {
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
-  const double start_ms = process_start_epoch_ms();
+  const double start_ms = vellamorth::bench::process_start_epoch_ms();
   int status = 1;
   vellamorth::app::Program program;
   const int run = vellamorth::shell::run_program(program, [&](vellamorth::shell::AppHandle& app) {

@@ -9,6 +9,13 @@ import { TabSwitch } from './TabSwitch';
 import { UpdateBanner } from './UpdateBanner';
 import { WorkView } from './WorkView';
 
+/** The User Timing mark set when start-up has finished; the start-up benchmark reads it. */
+export const startedMark = 'vellamorth:started';
+
+function markStarted(): void {
+  if (typeof performance !== 'undefined' && typeof performance.mark === 'function') performance.mark(startedMark);
+}
+
 /**
  * The page's root view: starts the store once, shows the loading screen until start-up has
  * finished, then the whole window, and owns the window's keyboard shortcuts.
@@ -22,7 +29,7 @@ export function AppShell() {
   useEffect(() => {
     if (started.current) return;
     started.current = true;
-    void useAppStore.getState().init();
+    void useAppStore.getState().init().then(markStarted);
   }, []);
 
   useEffect(() => installShortcuts(window), []);
