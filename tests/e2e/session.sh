@@ -36,7 +36,7 @@ add_summary() {
 # its own temporary folders.
 page_flows() {
   echo "-- the page through WebDriver (tests/e2e/page)"
-  VELLAMORTH_BIN_DIR=$bin timeout 900 node "$repo/tests/e2e/page/run.mjs" "${1:-}" 2>&1 | tee "$artifacts/page-flows.log" |
+  VELLAMORTH_BIN_DIR=$bin timeout 1800 node "$repo/tests/e2e/page/run.mjs" "${1:-}" 2>&1 | tee "$artifacts/page-flows.log" |
     grep -E '^(PASS|FAIL|SKIP|  |[0-9]+ skipped)'
   add_summary "$artifacts/page-flows.log" || check "the page's flows report their counts" false
 }

@@ -338,9 +338,9 @@ async function freePort() {
   return port;
 }
 
-// The script that finds elements by role and accessible name in the page. Arguments: role
-// (or null for any element), name, exact. Returns the visible matching elements, innermost
-// first for text searches.
+// The script that finds elements by role and name in the page. Arguments: role (or null for
+// any element), name (its accessible name or its visible text; null for any), exact. Returns
+// the visible matching elements in document order; a search by text alone keeps the innermost.
 const FIND_SCRIPT = `
 const [role, wanted, exact] = arguments;
 const ROLES = {
@@ -387,7 +387,11 @@ const matches = (text) => (exact ? text === wanted : text.includes(wanted));
 if (role) {
   const selector = ROLES[role];
   if (!selector) throw new Error('unknown role ' + role);
-  return [...document.querySelectorAll(selector)].filter((el) => visible(el) && (wanted === null || matches(nameOf(el))));
+  // The accessible name, or the text shown on the element (a button labelled "Add usage row"
+  // that reads "Add" is found by either).
+  return [...document.querySelectorAll(selector)].filter(
+    (el) => visible(el) && (wanted === null || matches(nameOf(el)) || matches(norm(el.innerText))),
+  );
 }
 // Any element whose visible text matches, innermost only.
 const hits = [...document.body.querySelectorAll('*')].filter((el) => visible(el) && matches(norm(el.innerText)));
@@ -480,7 +484,10 @@ class App {
 
   // -- finding
 
-  /** All visible elements with `role` whose accessible name is `name` (contains it with exact false). */
+  /**
+   * All visible elements with `role` whose accessible name or visible text is `name` (contains
+   * it with exact false; null: any name).
+   */
   async findAll(role, name = null, { exact = true } = {}) {
     return this.driver.executeScript(FIND_SCRIPT, role, name, exact);
   }
@@ -540,19 +547,31 @@ class App {
 
   // -- acting as a user
 
+  /** Clicks the element with `role` and `name` (found again if the page redraws it meanwhile). */
   async click(role, name, options) {
-    const el = await this.find(role, name, options);
-    await el.click();
-    return el;
+    return this.onFresh(role, name, options, (el) => el.click());
   }
 
   /** Clicks into the element with `role` and `name` and types `text` there, key by key. */
   async type(role, name, text, { clear = false, ...options } = {}) {
-    const el = await this.find(role, name, options);
-    await el.click();
-    if (clear) await el.clear();
-    await el.sendKeys(text);
-    return el;
+    return this.onFresh(role, name, options, async (el) => {
+      await el.click();
+      if (clear) await el.clear();
+      await el.sendKeys(text);
+    });
+  }
+
+  // Finds the element and acts on it; a redraw between the two (a stale element) finds it again.
+  async onFresh(role, name, options, act) {
+    for (let attempt = 0; ; attempt++) {
+      const el = await this.find(role, name, options);
+      try {
+        await act(el);
+        return el;
+      } catch (e) {
+        if (!(e instanceof webdriver.error.StaleElementReferenceError) || attempt >= 5) throw e;
+      }
+    }
   }
 
   /** Presses keys together where the focus is, e.g. press(Key.CONTROL, 's'). */
