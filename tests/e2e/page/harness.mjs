@@ -1,32 +1,41 @@
 // The WebDriver harness for the page's flows in the real window.
 //
-// Each flow starts the real program (the test executable e2e_automation, which alone lets
-// WebDriver in) through WebKitWebDriver, with a fresh temporary HOME and XDG folders, finds
-// elements by their role and visible text, types and clicks as a user does, takes screenshots
-// into build/e2e/screenshots/ and reads the data and settings files afterwards.
+// Each flow starts the real program (the test executable e2e_automation, the only one that
+// lets WebDriver in) through WebKitWebDriver, with a fresh temporary HOME and XDG folders,
+// finds elements by their role and their accessible name or visible text, types and clicks as a
+// user does, takes screenshots into build/e2e/screenshots/ and reads the data and settings
+// files afterwards. The program runs with TZ=UTC and LC_ALL=C.UTF-8.
 //
-// Adding flows: put one file under tests/e2e/page/flows/ (run.mjs loads every *.mjs there, in
-// name order), for example flows/work_tab.mjs:
+// Adding flows: one file under tests/e2e/page/flows/ (run.mjs loads every *.mjs there, in name
+// order), for example flows/work_tab.mjs:
 //
 //   import { flow, Key } from '../harness.mjs';
 //
-//   flow('typed hours are saved', async (t) => {
-//     const app = await t.start({ data: { clients: [t.client({ name: 'Acme' })] } });
-//     await app.waitForText('Loaded 0 row(s)');
-//     await app.type('textbox', 'Monday', '1h 30m');    // role and accessible name
-//     await app.click('button', 'Save');
-//     await app.press(Key.CONTROL, 's');                // a shortcut
-//     await app.screenshot('after-save');               // build/e2e/screenshots/typed-hours-are-saved-after-save.png
-//     await app.restart();                              // same folders, new process
-//     t.equal(t.readData().weeks[t.weekStart()][0].days[0], '1h 30m');
+//   flow('typed hours are autosaved', async (t) => {
+//     const acme = t.client({ id: 'client-acme', name: 'Acme' });
+//     const app = await t.start({ data: { clients: [acme], weeks: {}, invoices: [] } });
+//     await app.find('status', 'Loaded 0 row(s)');      // role "status", its text
+//     await app.click('button', 'Add');                 // visible text or accessible name
+//     await app.type('textbox', 'Monday', '1h 30m');    // clicks in, then types key by key
+//     await app.press(Key.TAB);                         // keys together: press(Key.CONTROL, 's')
+//     await app.find('status', 'Autosaved.');
+//     await app.screenshot('typed');                    // screenshots/typed-hours-are-autosaved-typed.png
+//     await app.restart();                              // same folders, a new process
+//     t.equal(t.readData().weeks[t.weekStart()][0].days[0], '1h 30m', 'the stored Monday');
 //   });
 //
-// `t.start` takes `data` (the data file's JSON, written before the start; none when left out) and
-// `settings` (settings file keys over `defaultSettings`, which turn the update check off and
-// mark the set-up assistant as done; `settings: null` writes no settings file at all). A flow
-// fails on the first failed `t.ok`/`t.equal` or thrown error; `t.skip(reason)` ends it as
-// skipped. `t.serve(handler)` starts an HTTP server on 127.0.0.1 for the flow. Run only some
-// flows with `tests/e2e/run.sh page NAME-PART`.
+// The flow's `t`: `start({ data, settings })` writes the data file (an object or a text; none
+// when left out) and the settings file (keys over `defaultSettings`, which turn the update check
+// off and mark the set-up assistant as done; a text as it is; null for none), then starts the
+// program; `ok`, `equal` (a failed one ends the flow as failed), `skip(reason)`; `readData()`,
+// `readSettings()`, `writeData()`, `writeSettings()`, `dataFile`, `settingsFile`, `env`;
+// `client(fields)` (a whole client record), `weekStart(firstDay = 1)` (today's week key);
+// `serve(handler)` (an HTTP server on 127.0.0.1 for the flow, resolves with its base URL).
+// The program `app`: `find(role, name, { exact, timeout })`, `findAll`, `findText(text)`,
+// `hasText`, `waitForTextGone`, `text()`, `textOf(el)`, `colourOf(el)` ("red", "green",
+// "yellow", "gray", ...), `click`, `type`, `press`, `script(body, ...args)`, `screenshot(name)`,
+// `restart()`, `quit()`, and `driver` (the selenium-webdriver session) for anything else.
+// Roles: see ROLES below. Run only some flows: `tests/e2e/run.sh page NAME-PART`.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
