@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,14 +107,19 @@ bool start_once(const fs::path& self, const fs::path& root, Start& out) {
   return true;
 }
 
-// Points HOME and the XDG folders at fresh folders under `root`, writes the settings file (no
-// update check, set-up done) and, for the heavy store, the data file.
-void prepare_folders(const fs::path& root, bool heavy) {
+// Points HOME and the XDG folders at the folders under `root`.
+void use_folders(const fs::path& root) {
   for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
     const fs::path dir = root / name;
     fs::create_directories(dir);
     ::setenv(name, dir.c_str(), 1);
   }
+}
+
+// Fresh folders under `root` with the settings file (no update check, set-up done) and, for the
+// heavy store, the data file.
+void prepare_folders(const fs::path& root, bool heavy) {
+  use_folders(root);
   vellamorth::retainer::Config config = vellamorth::retainer::default_config();
   config.check_updates = false;
   config.onboarding_completed = true;
@@ -124,6 +130,10 @@ void prepare_folders(const fs::path& root, bool heavy) {
     store.path = vellamorth::app::data_folder() / vellamorth::retainer::kDataFileName;
     store.data = vellamorth::bench::make_heavy_store();
     if (!store.save()) std::abort();
+    std::size_t rows = 0;
+    for (const auto& [week, week_rows] : store.data.weeks) rows += week_rows.size();
+    std::printf("heavy store: %zu clients, %zu rows, %zu invoices, %ju bytes\n", store.data.clients.size(), rows,
+                store.data.invoices.size(), static_cast<std::uintmax_t>(fs::file_size(store.path)));
   }
 }
 
@@ -132,29 +142,31 @@ double median(std::vector<double> xs) {
   return xs[xs.size() / 2];
 }
 
-struct Figures {
-  double first_paint_ms = 0;
-  double started_ms = 0;
-  double after_paint_ms = 0;
+// One store's folders and the figures of its starts.
+struct Case {
+  fs::path root;
+  std::vector<double> paint, started, after;
 };
 
-bool measure(const fs::path& self, bool heavy, int starts, Figures& out) {
-  const fs::path root = vellamorth::bench::make_temp_dir();
-  prepare_folders(root, heavy);
-  std::vector<double> paint, started, after;
-  // One start first to warm the system's caches, not counted.
-  Start s;
-  bool ok = start_once(self, root, s);
-  for (int i = 0; ok && i < starts; ++i) {
-    ok = start_once(self, root, s);
-    paint.push_back(s.first_paint_ms);
-    started.push_back(s.started_ms);
-    after.push_back(s.started_ms - s.first_paint_ms);
+// Starts the program `starts` times for each case, taking the cases in turn so that the
+// machine's drift falls on both alike; one uncounted start of each first warms the caches.
+bool measure(const fs::path& self, std::vector<Case>& cases, int starts) {
+  for (int i = -1; i < starts; ++i) {
+    for (Case& c : cases) {
+      use_folders(c.root);
+      Start s;
+      if (!start_once(self, c.root, s)) return false;
+      if (i < 0) continue;
+      c.paint.push_back(s.first_paint_ms);
+      c.started.push_back(s.started_ms);
+      c.after.push_back(s.started_ms - s.first_paint_ms);
+    }
   }
-  fs::remove_all(root);
-  if (!ok) return false;
-  out = {median(paint), median(started), median(after)};
   return true;
+}
+
+void print_row(const char* name, const Case& c) {
+  std::printf("  %-26s %9.0f ms %12.0f ms %21.0f ms\n", name, median(c.paint), median(c.started), median(c.after));
 }
 
 }  // namespace
@@ -163,18 +175,23 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--child") return run_child(argv[2]);
   const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const fs::path self = fs::read_symlink("/proc/self/exe");
-  Figures empty, heavy;
-  if (!measure(self, false, starts, empty) || !measure(self, true, starts, heavy)) {
+  std::vector<Case> cases(2);
+  for (Case& c : cases) c.root = vellamorth::bench::make_temp_dir();
+  prepare_folders(cases[0].root, false);
+  prepare_folders(cases[1].root, true);
+  const bool ok = measure(self, cases, starts);
+  for (const Case& c : cases) fs::remove_all(c.root);
+  if (!ok) {
     std::fprintf(stderr, "bench_startup: a start failed\n");
     return 1;
   }
-  std::printf("start-up in the real window, from the process's start (median of %d starts):\n", starts);
+  const Case& empty = cases[0];
+  const Case& heavy = cases[1];
+  std::printf("start-up in the real window, from the process's start (median of %d starts each):\n", starts);
   std::printf("  %-26s %12s %15s %24s\n", "", "first paint", "init finished", "init after first paint");
-  std::printf("  %-26s %9.0f ms %12.0f ms %21.0f ms\n", "empty store (baseline)", empty.first_paint_ms,
-              empty.started_ms, empty.after_paint_ms);
-  std::printf("  %-26s %9.0f ms %12.0f ms %21.0f ms\n", "heavy store", heavy.first_paint_ms, heavy.started_ms,
-              heavy.after_paint_ms);
-  std::printf("  heavy / empty: first paint x%.2f, init finished x%.2f\n", heavy.first_paint_ms / empty.first_paint_ms,
-              heavy.started_ms / empty.started_ms);
+  print_row("empty store (baseline)", empty);
+  print_row("heavy store", heavy);
+  std::printf("  heavy / empty: first paint x%.2f, init finished x%.2f\n", median(heavy.paint) / median(empty.paint),
+              median(heavy.started) / median(empty.started));
   return 0;
 }
