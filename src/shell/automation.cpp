@@ -12,7 +12,7 @@ namespace vellamorth::shell {
 
 namespace {
 
-struct Automation {
+struct SessionAnswer {
   WebKitWebView* view = nullptr;  // cleared by GObject when the view is finalized
   std::string name;
   std::array<guint64, 3> version{};
@@ -32,11 +32,11 @@ std::array<guint64, 3> version_numbers(std::string_view text) {
 }
 
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
-  return static_cast<Automation*>(data)->view;
+  return static_cast<SessionAnswer*>(data)->view;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  auto* a = static_cast<Automation*>(data);
+  auto* a = static_cast<SessionAnswer*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, a->name.c_str());
   webkit_application_info_set_version(info, a->version[0], a->version[1], a->version[2]);
@@ -54,14 +54,14 @@ void on_view_close(WebKitWebView* view, gpointer) {
 }  // namespace
 
 void allow_automation(WebKitWebContext* context, WebKitWebView* view, const PackageInfo& package) {
-  auto* a = new Automation{view, package.name, version_numbers(package.version)};
+  auto* a = new SessionAnswer{view, package.name, version_numbers(package.version)};
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&a->view));
   webkit_web_context_set_automation_allowed(context, TRUE);
   // The context outlives every session; it owns the answer's data.
   g_signal_connect_data(
       context, "automation-started", G_CALLBACK(on_automation_started), a,
       [](gpointer data, GClosure*) {
-        auto* a = static_cast<Automation*>(data);
+        auto* a = static_cast<SessionAnswer*>(data);
         if (a->view != nullptr) g_object_remove_weak_pointer(G_OBJECT(a->view), reinterpret_cast<gpointer*>(&a->view));
         delete a;
       },
