@@ -27,8 +27,9 @@
 // The flow's `t`: `start({ data, settings })` writes the data file (an object or a text; none
 // when left out) and the settings file (keys over `defaultSettings`: the program's defaults but
 // no update check, the set-up assistant done, consultant "Test Consultant", ISO dates; a text as
-// it is; null for none), then starts the program; `ok`, `equal` (a failed one ends the flow as
-// failed), `skip(reason)`; `readData()`,
+// it is; null for none, and then the program checks its built-in update address on the network,
+// so prefer overriding keys, e.g. `{ onboarding_completed: false }`), then starts the program;
+// `ok`, `equal` (a failed one ends the flow as failed), `skip(reason)`; `readData()`,
 // `readSettings()`, `writeData()`, `writeSettings()`, `dataFile`, `settingsFile`, `env`;
 // `client(fields)` (a whole client record), `weekStart(firstDay = 1)` (today's week key);
 // `serve(handler)` (an HTTP server on 127.0.0.1 for the flow, resolves with its base URL).
