@@ -1,0 +1,126 @@
+import { act, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { setBridgeForTests } from '../bridge';
+import { createFakeBridge } from '../testing/fakeBridge';
+import { useAppStore, type AppStateStore } from '../store';
+import { BurnPanel, daysText, paceText } from './BurnPanel';
+import { makeClient, makeRow, makeSummary } from './testing/fixtures';
+
+const initial = useAppStore.getState();
+const acme = makeClient({ id: 'client-1', name: 'Acme' });
+const saved = [makeRow({ clientId: 'client-1', project: 'General', days: ['2'] })];
+
+function setStore(over: Partial<AppStateStore>) {
+  act(() => {
+    useAppStore.setState(over);
+  });
+}
+
+beforeEach(() => {
+  useAppStore.setState(initial, true);
+  setBridgeForTests(createFakeBridge({ save_ui_prefs: () => null }));
+});
+
+const card = () => document.querySelector<HTMLElement>('[data-burn-card="client-1"]')!;
+
+describe('BurnPanel', () => {
+  it('shows the set-up card without clients, whatever the summaries', async () => {
+    const user = userEvent.setup();
+    setStore({ clients: [], burnSummaries: [makeSummary()] });
+    render(<BurnPanel />);
+    expect(screen.getByRole('heading', { name: 'Set up Vellamorth' })).toBeTruthy();
+    expect(screen.getByText('Billing identity')).toBeTruthy();
+    expect(screen.getByText('Enter this week\'s hours in the grid and save or enable autosave.')).toBeTruthy();
+    expect(card()).toBeNull();
+    await user.click(screen.getByRole('button', { name: 'Settings' }));
+    expect(useAppStore.getState().showSettings).toBe(true);
+    await user.click(screen.getByRole('button', { name: 'Add Client' }));
+    expect(useAppStore.getState()).toMatchObject({ showClients: true, editingClient: null });
+  });
+
+  it('shows the heading and no cards with only inactive clients', () => {
+    setStore({ clients: [makeClient({ active: false })], burnSummaries: [] });
+    render(<BurnPanel />);
+    expect(screen.getByRole('heading', { name: 'Burn' })).toBeTruthy();
+    expect(card()).toBeNull();
+  });
+
+  it('shows the native figures on a large card', () => {
+    setStore({
+      clients: [acme],
+      weekStart: '2026-05-18',
+      rows: saved,
+      savedRows: saved,
+      burnSummaries: [makeSummary({ usedHours: 10.5, remainingHours: 9.5, burnPercent: 52.5, daysRemaining: 1 })],
+      config: null,
+    });
+    render(<BurnPanel />);
+    const c = within(card());
+    expect(c.getByText('Acme')).toBeTruthy();
+    expect(c.getByText('General retainer')).toBeTruthy();
+    expect(c.getByText('53%')).toBeTruthy();
+    expect(c.getByText('On pace')).toBeTruthy();
+    expect(c.getByText('Expected 50% by now')).toBeTruthy();
+    expect(c.getByText('10h 30m')).toBeTruthy();
+    expect(c.getByText('9h 30m')).toBeTruthy();
+    expect(c.getByText('1 day')).toBeTruthy();
+    expect(c.getByText('$0.00')).toBeTruthy();
+    expect(card().dataset.status).toBe('healthy');
+  });
+
+  it('adds the unsaved hours at once', () => {
+    setStore({
+      clients: [acme],
+      weekStart: '2026-05-18',
+      rows: [makeRow({ clientId: 'client-1', project: 'General', days: ['5'] })],
+      savedRows: saved,
+      burnSummaries: [makeSummary()],
+    });
+    render(<BurnPanel />);
+    const c = within(card());
+    expect(c.getByText('65%')).toBeTruthy();
+    expect(c.getByText('Ahead of pace by 15%')).toBeTruthy();
+    expect(c.getByText('13h')).toBeTruthy();
+  });
+
+  it('marks a card by its status and an unused figure with "-"', () => {
+    setStore({
+      clients: [acme],
+      burnSummaries: [makeSummary({ usedHours: 0, remainingHours: 20, burnPercent: 0, status: 'over' })],
+    });
+    render(<BurnPanel />);
+    expect(card().style.borderColor).toBe('rgb(252, 165, 165)');
+    expect(within(card()).getAllByText('-')).toHaveLength(1);
+  });
+
+  it('switches to compact cards', async () => {
+    const user = userEvent.setup();
+    setStore({ clients: [acme], burnSummaries: [makeSummary({ daysRemaining: 0 })] });
+    render(<BurnPanel />);
+    await user.click(screen.getByRole('button', { name: 'Show compact burn cards' }));
+    expect(useAppStore.getState().burnCompact).toBe(true);
+    expect(screen.getByRole('button', { name: 'Show large burn cards' }).textContent).toBe('Large');
+    expect(within(card()).getByText('0 days left')).toBeTruthy();
+    expect(within(card()).queryByText('Expected 50% by now')).toBeNull();
+  });
+});
+
+describe('card texts', () => {
+  it.each([
+    ['ahead', 14.5, 'Ahead of pace by 15%'],
+    ['behind', -10.4, 'Behind pace by 10%'],
+    ['onTrack', 3, 'On pace'],
+    ['other', 30, 'On pace'],
+  ])('pace %s %d', (paceStatus, paceDeltaPercent, expected) => {
+    expect(paceText(makeSummary({ paceStatus, paceDeltaPercent }))).toBe(expected);
+  });
+
+  it.each([
+    [1, '1 day'],
+    [0, '0 days'],
+    [12, '12 days'],
+  ])('%d days', (days, expected) => {
+    expect(daysText(days)).toBe(expected);
+  });
+});

@@ -1,0 +1,237 @@
+import { paletteForClient } from '../lib/colors';
+import { formatHours } from '../lib/hours';
+import { currencyOf, formatMoney } from '../lib/money';
+import type { BurnSummary } from '../records';
+import { useAppStore } from '../store';
+import { overlayBurnSummaries } from './burnOverlay';
+
+/** The whole number nearest to `value`, halves going up. */
+const nearest = (value: number): number => Math.floor(value + 0.5);
+
+export const burnText = (summary: BurnSummary): string => `${nearest(summary.burnPercent)}%`;
+
+export function paceText(summary: BurnSummary): string {
+  const n = nearest(Math.abs(summary.paceDeltaPercent));
+  if (summary.paceStatus === 'ahead') return `Ahead of pace by ${n}%`;
+  if (summary.paceStatus === 'behind') return `Behind pace by ${n}%`;
+  return 'On pace';
+}
+
+export const daysText = (days: number): string => (days === 1 ? '1 day' : `${days} days`);
+
+/** Card outline (a hex colour) and bar fill (a class) by the summary's status. */
+export function statusColors(status: string): { outline: string; bar: string } {
+  if (status === 'over') return { outline: '#fca5a5', bar: 'bg-red-500' };
+  if (status === 'atRisk') return { outline: '#fcd34d', bar: 'bg-amber-500' };
+  return { outline: '#e4e4e7', bar: 'bg-emerald-500' };
+}
+
+/** The pace dot of the large card. */
+export function paceDotClass(paceStatus: string): string {
+  if (paceStatus === 'ahead') return 'bg-amber-500';
+  if (paceStatus === 'behind') return 'bg-zinc-400';
+  return 'bg-emerald-500';
+}
+
+const barWidth = (burnPercent: number): string => `${Math.min(Math.max(burnPercent, 0), 100)}%`;
+
+export function CompactCardsIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 14 14" fill="currentColor" aria-hidden="true">
+      <rect x="0" y="0" width="6" height="6" rx="1" />
+      <rect x="8" y="0" width="6" height="6" rx="1" />
+      <rect x="0" y="8" width="6" height="6" rx="1" />
+      <rect x="8" y="8" width="6" height="6" rx="1" />
+    </svg>
+  );
+}
+
+export function LargeCardsIcon() {
+  return (
+    <svg width="14" height="14" viewBox="0 0 14 14" fill="currentColor" aria-hidden="true">
+      <rect x="0" y="0" width="14" height="6" rx="1" />
+      <rect x="0" y="8" width="14" height="6" rx="1" />
+    </svg>
+  );
+}
+
+export function BurnStat({ label, value }: { label: string; value: string }) {
+  return (
+    <div>
+      <div className="text-[10px] font-semibold uppercase tracking-wide text-zinc-400">{label}</div>
+      <div className="text-sm font-semibold tabular-nums text-zinc-900">{value === '' ? '-' : value}</div>
+    </div>
+  );
+}
+
+export function SetupCardStep({ n, title, detail }: { n: number; title: string; detail: string }) {
+  return (
+    <li className="flex gap-3 rounded-lg bg-zinc-50 p-3">
+      <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-full bg-slate-900 text-xs font-semibold text-white">
+        {n}
+      </span>
+      <div>
+        <div className="text-sm font-bold text-zinc-900">{title}</div>
+        <div className="text-xs text-zinc-500">{detail}</div>
+      </div>
+    </li>
+  );
+}
+
+function SetupCard() {
+  const setShowSettings = useAppStore((s) => s.setShowSettings);
+  const setEditingClient = useAppStore((s) => s.setEditingClient);
+  return (
+    <section className="rounded-xl border border-zinc-200 bg-white p-4">
+      <div className="flex flex-col gap-3 lg:flex-row lg:items-center lg:justify-between">
+        <div>
+          <h2 className="text-sm font-bold text-zinc-900">Set up Vellamorth</h2>
+          <p className="text-sm text-zinc-500">Start with your billing identity, then add the first retainer.</p>
+        </div>
+        <div className="flex gap-2">
+          <button
+            type="button"
+            className="rounded-md bg-zinc-100 px-3 py-1.5 text-sm font-semibold text-zinc-800 hover:bg-zinc-200"
+            onClick={() => setShowSettings(true)}
+          >
+            Settings
+          </button>
+          <button
+            type="button"
+            className="rounded-md bg-slate-900 px-3 py-1.5 text-sm font-semibold text-white hover:bg-slate-800"
+            onClick={() => setEditingClient(null)}
+          >
+            Add Client
+          </button>
+        </div>
+      </div>
+      <ol className="mt-4 grid grid-cols-1 gap-2 md:grid-cols-3">
+        <SetupCardStep n={1} title="Billing identity" detail="Add your consultant name, logo, currency, and payment terms." />
+        <SetupCardStep n={2} title="First retainer" detail="Create a client with hourly rate, retainer hours, and invoice email." />
+        <SetupCardStep n={3} title="Weekly log" detail="Enter this week's hours in the grid and save or enable autosave." />
+      </ol>
+    </section>
+  );
+}
+
+interface CardProps {
+  summary: BurnSummary;
+  currencyCode: string;
+  currencySymbol: string;
+}
+
+function cardStyle(summary: BurnSummary) {
+  return { borderColor: statusColors(summary.status).outline, borderLeftColor: paletteForClient(summary.clientId).accent };
+}
+
+function LargeCard({ summary, currencyCode, currencySymbol }: CardProps) {
+  const accent = paletteForClient(summary.clientId).accent;
+  return (
+    <article
+      data-burn-card={summary.clientId}
+      data-status={summary.status}
+      className="min-w-0 rounded-lg border border-l-[3px] bg-white p-3"
+      style={cardStyle(summary)}
+    >
+      <div className="flex items-center gap-2">
+        <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ backgroundColor: accent }} aria-hidden="true" />
+        <h3 className="truncate text-[15px] font-bold text-zinc-900">{summary.clientName}</h3>
+      </div>
+      <div className="truncate text-xs text-zinc-500">{summary.project || 'General retainer'}</div>
+      <div className="mt-2 flex items-center justify-between gap-2">
+        <span className="text-2xl font-bold tabular-nums text-zinc-900">{burnText(summary)}</span>
+        <span className="flex items-center gap-1.5 text-[11px] text-zinc-500">
+          <span className={`h-1.5 w-1.5 rounded-full ${paceDotClass(summary.paceStatus)}`} aria-hidden="true" />
+          {paceText(summary)}
+        </span>
+      </div>
+      <div className="mt-2 h-2 overflow-hidden rounded-full bg-zinc-100">
+        <div
+          className={`h-full rounded-full ${statusColors(summary.status).bar}`}
+          style={{ width: barWidth(summary.burnPercent) }}
+        />
+      </div>
+      <div className="mt-1 text-[11px] text-zinc-400">Expected {nearest(summary.expectedBurnPercent)}% by now</div>
+      <div className="mt-3 grid grid-cols-2 gap-2">
+        <BurnStat label="Used" value={formatHours(summary.usedHours)} />
+        <BurnStat label="Left" value={formatHours(summary.remainingHours)} />
+        <BurnStat label="Days left" value={daysText(summary.daysRemaining)} />
+        <BurnStat label="Overage" value={formatMoney(summary.overageAmount, currencyCode, currencySymbol)} />
+      </div>
+    </article>
+  );
+}
+
+function CompactCard({ summary }: CardProps) {
+  const accent = paletteForClient(summary.clientId).accent;
+  return (
+    <article
+      data-burn-card={summary.clientId}
+      data-status={summary.status}
+      className="flex min-w-0 items-center gap-3 rounded-lg border border-l-[3px] bg-white px-3 py-2"
+      style={cardStyle(summary)}
+    >
+      <div className="min-w-0 flex-1">
+        <div className="flex items-center gap-2">
+          <span className="h-2 w-2 shrink-0 rounded-full" style={{ backgroundColor: accent }} aria-hidden="true" />
+          <h3 className="min-w-0 flex-1 truncate text-xs font-bold text-zinc-900">{summary.clientName}</h3>
+          <span className="text-[11px] font-bold tabular-nums text-zinc-900">{burnText(summary)}</span>
+        </div>
+        <div className="mt-1 h-1.5 overflow-hidden rounded-full bg-zinc-100">
+          <div
+            className={`h-full rounded-full ${statusColors(summary.status).bar}`}
+            style={{ width: barWidth(summary.burnPercent) }}
+          />
+        </div>
+      </div>
+      <div className="shrink-0 text-right">
+        <div className="text-[11px] text-zinc-500">{paceText(summary)}</div>
+        <div className="text-[11px] text-zinc-400">{daysText(summary.daysRemaining)} left</div>
+      </div>
+    </article>
+  );
+}
+
+/** Burn, pace, days left and overage of every active client, following unsaved edits. */
+export function BurnPanel() {
+  const burnSummaries = useAppStore((s) => s.burnSummaries);
+  const clients = useAppStore((s) => s.clients);
+  const rows = useAppStore((s) => s.rows);
+  const savedRows = useAppStore((s) => s.savedRows);
+  const weekStart = useAppStore((s) => s.weekStart);
+  const config = useAppStore((s) => s.config);
+  const burnCompact = useAppStore((s) => s.burnCompact);
+  const toggleBurnCompact = useAppStore((s) => s.toggleBurnCompact);
+
+  if (clients.length === 0) return <SetupCard />;
+
+  const currency = currencyOf(config);
+  const shown = overlayBurnSummaries(burnSummaries, clients, weekStart, rows, savedRows);
+  const Card = burnCompact ? CompactCard : LargeCard;
+  const toggleLabel = burnCompact ? 'Show large burn cards' : 'Show compact burn cards';
+
+  return (
+    <section>
+      <div className="mb-2 flex items-center gap-2">
+        <button
+          type="button"
+          title={toggleLabel}
+          aria-label={toggleLabel}
+          className="flex items-center gap-1.5 rounded-md border border-zinc-200 bg-white px-2 py-1 text-xs font-semibold text-zinc-600 hover:bg-zinc-50"
+          onClick={toggleBurnCompact}
+        >
+          {burnCompact ? <LargeCardsIcon /> : <CompactCardsIcon />}
+          {burnCompact ? 'Large' : 'Compact'}
+        </button>
+        <h2 className="text-sm font-bold text-zinc-900">Burn</h2>
+      </div>
+      <div
+        className={`grid grid-cols-1 gap-2 ${burnCompact ? 'md:grid-cols-3 xl:grid-cols-6' : 'md:grid-cols-2 xl:grid-cols-4'}`}
+      >
+        {shown.map((summary) => (
+          <Card key={summary.clientId} summary={summary} currencyCode={currency.code} currencySymbol={currency.symbol} />
+        ))}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,33 @@
+import type { ReactNode } from 'react';
+
+/**
+ * A dialog's layer over the whole window: a dimmed, lightly blurred backdrop that takes
+ * every click over the page and calls `onBackdrop` for a click beside the panel, with the
+ * panel centred on it. Ordinary dialogs lie on layer 50.
+ */
+export function ModalLayer({
+  onBackdrop,
+  labelledBy,
+  layer = 'z-50',
+  children,
+}: {
+  onBackdrop: () => void;
+  labelledBy?: string;
+  layer?: string;
+  children: ReactNode;
+}) {
+  return (
+    <div
+      className={`fixed inset-0 ${layer} flex items-center justify-center bg-black/40 px-4 backdrop-blur-sm`}
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby={labelledBy}
+      data-testid="dialog-backdrop"
+      onClick={(event) => {
+        if (event.target === event.currentTarget) onBackdrop();
+      }}
+    >
+      {children}
+    </div>
+  );
+}

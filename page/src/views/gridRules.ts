@@ -1,0 +1,64 @@
+import type { Client, RowData } from '../records';
+import { clientProjects, projectTaken } from '../store/rows';
+
+/**
+ * The client's projects that no row of the week uses yet, in the client's order; the row
+ * at `leaveOut` (when given) does not count. The same rule decides whether the store's
+ * `addRow` finds a project, so the add buttons are enabled exactly when it will.
+ */
+export function freeProjects(client: Client, rows: readonly RowData[], leaveOut = -1): string[] {
+  return clientProjects(client).filter((project) => !projectTaken(rows, client.id, project, leaveOut));
+}
+
+/** Trims, drops empty texts and keeps the first of texts that are exactly the same. */
+function distinctTrimmed(texts: readonly string[]): string[] {
+  const seen = new Set<string>();
+  const out: string[] = [];
+  for (const text of texts) {
+    const trimmed = text.trim();
+    if (trimmed === '' || seen.has(trimmed)) continue;
+    seen.add(trimmed);
+    out.push(trimmed);
+  }
+  return out;
+}
+
+/**
+ * The options of a row's project choice: the row's own project first (when it has one),
+ * then the client's projects that no other row uses. Without a client only the row's own
+ * project is offered.
+ */
+export function projectChoices(
+  project: string,
+  client: Client | undefined,
+  rows: readonly RowData[],
+  rowIndex: number,
+): string[] {
+  if (!client) return project === '' ? [] : [project];
+  return distinctTrimmed([project, ...freeProjects(client, rows, rowIndex)]);
+}
+
+/** A client may be chosen on a row that already has it, or when a project of it is free. */
+export function clientSelectable(rows: readonly RowData[], rowIndex: number, client: Client): boolean {
+  return rows[rowIndex]?.clientId === client.id || freeProjects(client, rows, rowIndex).length > 0;
+}
+
+/** Whether a YYYY-MM-DD date falls on a Saturday or a Sunday (read at local noon). */
+export function isWeekend(date: string): boolean {
+  const [year, month, day] = date.split('-').map(Number);
+  const weekday = new Date(year, month - 1, day, 12).getDay();
+  return weekday === 0 || weekday === 6;
+}
+
+/**
+ * The client whose tab is selected: the active client named by `activeClientId`, else the
+ * first active client; none when no client is active.
+ */
+export function tabClient(activeClients: readonly Client[], activeClientId: string): Client | undefined {
+  return activeClients.find((client) => client.id === activeClientId) ?? activeClients[0];
+}
+
+/** The clients offered in the grid and counted by the header and burn panel. */
+export function activeClientsOf(clients: readonly Client[]): Client[] {
+  return clients.filter((client) => client.active);
+}

@@ -1,0 +1,55 @@
+import type { BurnSummary, Client, RowData } from '../../records';
+
+/** A client with every key, active, hourly, with one project list. */
+export function makeClient(over: Partial<Client> = {}): Client {
+  return {
+    id: 'client-1',
+    name: 'Acme',
+    project: '',
+    projects: [],
+    invoiceTo: '',
+    invoiceCc: '',
+    invoiceBcc: '',
+    billingContact: '',
+    billingAddress: '',
+    purchaseOrder: '',
+    hourlyRate: 100,
+    billingModel: 'hourly',
+    retainerFee: 0,
+    retainerHours: 20,
+    rolloverHours: 0,
+    warningPercent: 80,
+    active: true,
+    ...over,
+  };
+}
+
+/** A row; `days` may be given shorter and is filled up to seven empty texts. */
+export function makeRow(over: Partial<RowData> = {}): RowData {
+  const days = [...(over.days ?? [])];
+  while (days.length < 7) days.push('');
+  return { clientId: '', clientName: '', project: '', notes: '', ...over, days };
+}
+
+/** A burn summary of May 2026 for `client-1`. */
+export function makeSummary(over: Partial<BurnSummary> = {}): BurnSummary {
+  return {
+    clientId: 'client-1',
+    clientName: 'Acme',
+    project: '',
+    periodStart: '2026-05-01',
+    periodEnd: '2026-05-31',
+    daysRemaining: 12,
+    includedHours: 20,
+    usedHours: 10,
+    remainingHours: 10,
+    overageHours: 0,
+    overageAmount: 0,
+    burnPercent: 50,
+    expectedBurnPercent: 50,
+    paceDeltaPercent: 0,
+    paceStatus: 'onTrack',
+    status: 'healthy',
+    ...over,
+  };
+}
