@@ -1,0 +1,244 @@
+import { act, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { setBridgeForTests } from '../bridge';
+import { createFakeBridge } from '../testing/fakeBridge';
+import type { RowData } from '../records';
+import { useAppStore, type AppStateStore } from '../store';
+import { WeeklyGrid } from './WeeklyGrid';
+import { makeClient, makeRow } from './testing/fixtures';
+
+const initial = useAppStore.getState();
+const acme = makeClient({ id: 'a', name: 'Acme', projects: ['Design', 'Support', 'Ops'] });
+const beta = makeClient({ id: 'b', name: 'Beta', projects: ['Build'] });
+const row = (clientId: string, project: string, days: string[] = []) =>
+  makeRow({ clientId, clientName: clientId === 'a' ? 'Acme' : clientId === 'b' ? 'Beta' : '', project, days });
+
+function setStore(over: Partial<AppStateStore>) {
+  act(() => {
+    useAppStore.setState(over);
+  });
+}
+
+function show(rows: RowData[], over: Partial<AppStateStore> = {}) {
+  setStore({ weekStart: '2026-05-18', clients: [acme, beta], rows, savedRows: rows, autoSave: false, ...over });
+  return render(<WeeklyGrid />);
+}
+
+const cell = (r: number, c: number) => document.querySelector<HTMLElement>(`[data-grid-cell="${r}-${c}"]`)!;
+const focused = () => document.activeElement?.getAttribute('data-grid-cell');
+
+beforeEach(() => {
+  useAppStore.setState(initial, true);
+  setBridgeForTests(createFakeBridge({ save_ui_prefs: () => null }));
+});
+
+describe('WeeklyGrid layout', () => {
+  it('shows the row, daily and week totals and the weekend columns', () => {
+    show([row('a', 'Design', ['1h', '30m', '', '', '', '2', '']), row('b', 'Build', ['1.5', '', '', '', '', '', '45m'])]);
+    const bodyRows = screen.getAllByRole('row');
+    // header, two rows, footer
+    expect(bodyRows).toHaveLength(4);
+    expect(within(bodyRows[1]).getByText('3h 30m')).toBeTruthy();
+    expect(within(bodyRows[2]).getByText('2h 15m')).toBeTruthy();
+    const footer = within(bodyRows[3]).getAllByRole('cell').map((c) => c.textContent);
+    expect(footer).toEqual(['Daily Total', '2h 30m', '30m', '', '', '', '2h', '45m', '5h 45m', '']);
+    // 23 and 24 May 2026 are Saturday and Sunday.
+    const headers = within(bodyRows[0]).getAllByRole('columnheader');
+    expect(headers.map((h) => h.className.includes('bg-zinc-100'))).toEqual([
+      false, false, false, false, false, false, false, false, true, true, false, false,
+    ]);
+  });
+
+  it('says when there are no rows and keeps the add button', () => {
+    show([]);
+    expect(screen.getByText('No usage rows yet. Add a row or copy last week.')).toBeTruthy();
+    expect(screen.queryByText('Daily Total')).toBeNull();
+    expect(screen.getByRole('button', { name: '+ Add row' })).toBeTruthy();
+  });
+
+  it('shows the loading text instead of the grid', () => {
+    show([row('a', 'Design')], { isLoading: true });
+    expect(screen.getByText('Loading usage...')).toBeTruthy();
+    expect(screen.queryByRole('table')).toBeNull();
+  });
+
+  it('offers the clients and the free projects of each row', () => {
+    const full = makeClient({ id: 'f', name: 'Full', projects: ['One'] });
+    show([row('a', 'Design'), row('f', 'One'), row('', '')], { clients: [acme, full, makeClient({ id: 'x', name: 'Gone', active: false })] });
+    const clientChoice = cell(2, 0) as HTMLSelectElement;
+    expect([...clientChoice.options].map((o) => [o.text, o.disabled])).toEqual([
+      ['Choose client...', false],
+      ['Acme', false],
+      ['Full - all projects already on this week', true],
+    ]);
+    expect([...(cell(1, 0) as HTMLSelectElement).options].map((o) => o.disabled)).toEqual([false, false, false]);
+    expect([...(cell(0, 1) as HTMLSelectElement).options].map((o) => o.text)).toEqual(['Design', 'Support', 'Ops']);
+    const noClient = cell(2, 1) as HTMLSelectElement;
+    expect(noClient.disabled).toBe(true);
+    expect(noClient.options[0].text).toBe('Choose a client first');
+  });
+
+  it('shows "Choose project..." for a row with a client but no project', () => {
+    show([row('a', '')]);
+    const project = cell(0, 1) as HTMLSelectElement;
+    expect(project.value).toBe('');
+    expect(project.selectedOptions[0].text).toBe('Choose project...');
+    expect([...project.options].map((o) => o.text)).toEqual(['Choose project...', 'Design', 'Support', 'Ops']);
+  });
+
+  it('keeps an inactive client’s row, showing "Choose client..."', () => {
+    show([row('x', 'Old')], { clients: [acme, makeClient({ id: 'x', name: 'Gone', active: false, projects: ['Old'] })] });
+    const client = cell(0, 0) as HTMLSelectElement;
+    expect(client.value).toBe('');
+    expect((cell(0, 1) as HTMLSelectElement).value).toBe('Old');
+  });
+
+  it('turns edits into store actions', async () => {
+    const user = userEvent.setup();
+    show([row('', '')]);
+    await user.selectOptions(cell(0, 0), 'a');
+    expect(useAppStore.getState().rows[0]).toMatchObject({ clientId: 'a', clientName: 'Acme', project: 'Design' });
+    await user.selectOptions(cell(0, 1), 'Ops');
+    await user.type(cell(0, 2), 'Call');
+    await user.type(cell(0, 4), '1h 30m');
+    expect(useAppStore.getState().rows[0]).toMatchObject({ project: 'Ops', notes: 'Call' });
+    expect(useAppStore.getState().rows[0].days[1]).toBe('1h 30m');
+    expect(screen.getAllByText('1h 30m').length).toBeGreaterThanOrEqual(2);
+    await user.click(screen.getByRole('button', { name: 'Remove row' }));
+    expect(useAppStore.getState().rows).toEqual([]);
+  });
+});
+
+describe('WeeklyGrid keyboard', () => {
+  it.each([
+    ['Enter in the notes moves to the first day', [0, 2], '{Enter}', '0-3'],
+    ['Tab in a day moves on', [0, 4], '{Tab}', '0-5'],
+    ['Shift+Tab in a day moves back', [0, 4], '{Shift>}{Tab}{/Shift}', '0-3'],
+    ['ArrowLeft in the first day reaches the notes', [0, 3], '{ArrowLeft}', '0-2'],
+    ['ArrowRight in a day moves across', [1, 5], '{ArrowRight}', '1-6'],
+    ['ArrowRight in the notes stays', [0, 2], '{ArrowRight}', '0-2'],
+    ['ArrowDown in a day', [0, 6], '{ArrowDown}', '1-6'],
+    ['ArrowDown in the last row stays', [2, 6], '{ArrowDown}', '2-6'],
+    ['ArrowUp in the first row stays', [0, 2], '{ArrowUp}', '0-2'],
+    ['ArrowUp in the notes', [2, 2], '{ArrowUp}', '1-2'],
+    ['Shift+Tab in the first client choice stays', [0, 0], '{Shift>}{Tab}{/Shift}', '0-0'],
+    ['Shift+Tab in a client choice goes to the day above', [1, 0], '{Shift>}{Tab}{/Shift}', '0-9'],
+    ['Enter in the client choice of a row without client stays', [2, 0], '{Enter}', '2-0'],
+    ['Ctrl+ArrowRight is left alone', [0, 4], '{Control>}{ArrowRight}{/Control}', '0-4'],
+  ])('%s', async (_name, [r, c], keys, expected) => {
+    const user = userEvent.setup();
+    show([row('a', 'Design'), row('a', 'Support'), row('', '')], { notesWrap: _name.includes('notes') });
+    act(() => cell(r, c).focus());
+    await user.keyboard(keys);
+    expect(focused()).toBe(expected);
+  });
+
+  it('inserts no line break for Enter in wrapped notes', async () => {
+    const user = userEvent.setup();
+    show([row('a', 'Design')], { notesWrap: true });
+    expect(cell(0, 2).tagName).toBe('TEXTAREA');
+    act(() => cell(0, 2).focus());
+    await user.keyboard('{Enter}');
+    expect(useAppStore.getState().rows[0].notes).toBe('');
+    expect(focused()).toBe('0-3');
+  });
+
+  it('from the last day of a middle row adds a row and moves to the next row', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      show([row('a', 'Design'), row('a', 'Support'), row('a', 'Ops'), row('b', 'Build'), row('', '')]);
+      act(() => cell(2, 9).focus());
+      act(() => {
+        cell(2, 9).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      });
+      expect(useAppStore.getState().rows).toHaveLength(6);
+      act(() => {
+        vi.runAllTimers();
+      });
+      expect(focused()).toBe('3-0');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('from the last day of the last row lands on the new row', async () => {
+    const user = userEvent.setup();
+    show([row('a', 'Design')]);
+    act(() => cell(0, 9).focus());
+    await user.keyboard('{Tab}');
+    await vi.waitFor(() => expect(focused()).toBe('1-0'));
+    expect(useAppStore.getState().rows[1]).toEqual(makeRow());
+  });
+});
+
+describe('WeeklyGrid client tabs', () => {
+  const interleaved = [row('a', 'Design', ['1']), row('b', 'Build', ['2']), row('a', 'Support', ['3']), row('', '')];
+
+  it('shows one client’s rows and totals under its tab', async () => {
+    const user = userEvent.setup();
+    show(interleaved, { clientTabs: true, activeClientId: 'gone' });
+    const tabs = screen.getAllByRole('tab');
+    expect(tabs.map((t) => [t.textContent, t.getAttribute('aria-selected')])).toEqual([
+      ['Acme', 'true'],
+      ['Beta', 'false'],
+    ]);
+    expect(cell(1, 0)).toBeNull();
+    expect(cell(3, 0)).toBeNull();
+    const footer = screen.getByText('Daily Total').closest('tr')!;
+    expect(within(footer).getAllByRole('cell').map((c) => c.textContent)).toEqual([
+      'Daily Total', '4h', '', '', '', '', '', '', '4h', '',
+    ]);
+    await user.click(tabs[1]);
+    expect(useAppStore.getState().activeClientId).toBe('b');
+    expect(cell(0, 0)).toBeNull();
+    expect(cell(1, 0)).toBeTruthy();
+  });
+
+  it('moves between the tab client’s rows, skipping the hidden ones', async () => {
+    const user = userEvent.setup();
+    show(interleaved, { clientTabs: true, activeClientId: 'a' });
+    act(() => cell(0, 5).focus());
+    await user.keyboard('{ArrowDown}');
+    expect(focused()).toBe('2-5');
+    act(() => cell(2, 0).focus());
+    await user.keyboard('{Shift>}{Tab}{/Shift}');
+    expect(focused()).toBe('0-9');
+  });
+
+  it('adds a row for the tab client from its last day cell', async () => {
+    const user = userEvent.setup();
+    show(interleaved, { clientTabs: true, activeClientId: 'a' });
+    act(() => cell(2, 9).focus());
+    await user.keyboard('{Enter}');
+    await vi.waitFor(() => expect(focused()).toBe('4-0'));
+    expect(useAppStore.getState().rows[4]).toMatchObject({ clientId: 'a', project: 'Ops' });
+  });
+
+  it('from the last day of a full tab client refuses the row and moves to its next row', async () => {
+    const user = userEvent.setup();
+    const rows = [row('a', 'Design'), row('b', 'Build'), row('a', 'Support'), row('a', 'Ops')];
+    show(rows, { clientTabs: true, activeClientId: 'a' });
+    act(() => cell(0, 9).focus());
+    await user.keyboard('{Enter}');
+    await vi.waitFor(() => expect(focused()).toBe('2-0'));
+    expect(useAppStore.getState().rows).toHaveLength(4);
+    expect(useAppStore.getState().status).toBe('All projects for Acme are already on this week.');
+  });
+
+  it('names the tab client when it has no rows; the add button follows its free projects', () => {
+    const full = [row('b', 'Build')];
+    show(full, { clientTabs: true, activeClientId: 'a' });
+    expect(screen.getByText('No usage rows for Acme this week.')).toBeTruthy();
+    expect((screen.getByRole('button', { name: '+ Add row' }) as HTMLButtonElement).title).toBe('Add usage row');
+  });
+
+  it('without any active client shows every row and no tabs', () => {
+    show(interleaved, { clientTabs: true, clients: [makeClient({ id: 'a', active: false })] });
+    expect(screen.queryAllByRole('tab')).toEqual([]);
+    expect(cell(3, 0)).toBeTruthy();
+    const add = screen.getByRole('button', { name: '+ Add row' }) as HTMLButtonElement;
+    expect(add.disabled).toBe(true);
+    expect(add.title).toBe('All active client projects are already on this week');
+  });
+});
