@@ -84,16 +84,16 @@ export function AppHeader() {
   const navTip = (tip: string) => (inBilling ? NAV_DISABLED_TIP : tip);
 
   return (
-    <header className="grid grid-cols-[minmax(0,1fr)_auto_minmax(0,1fr)] items-center gap-3 bg-slate-950 px-4 py-2 text-white">
+    <header className="grid shrink-0 grid-cols-[minmax(0,1fr)_auto_minmax(0,1fr)] items-center gap-3 bg-slate-950 px-4 py-2 text-white">
       <div className="flex min-w-0 items-center gap-3">
         <img src={appIcon} alt="Vellamorth" className="h-14 w-14 shrink-0 rounded-xl" />
         {consultantName ? (
           <div className="min-w-0">
-            <div className="max-w-[220px] truncate text-base font-bold">{consultantName}</div>
+            <h1 className="max-w-[220px] truncate text-base font-bold">{consultantName}</h1>
             <div className="text-xs text-white/60">Vellamorth</div>
           </div>
         ) : (
-          <div className="whitespace-nowrap text-base font-bold">Vellamorth</div>
+          <h1 className="whitespace-nowrap text-base font-bold">Vellamorth</h1>
         )}
       </div>
 
