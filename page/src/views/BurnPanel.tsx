@@ -1,3 +1,4 @@
+import { memo, useMemo } from 'react';
 import { paletteForClient } from '../lib/colors';
 import { formatHours } from '../lib/hours';
 import { currencyOf, formatMoney } from '../lib/money';
@@ -124,7 +125,7 @@ function cardStyle(summary: BurnSummary) {
   return { borderColor: statusColors(summary.status).outline, borderLeftColor: paletteForClient(summary.clientId).accent };
 }
 
-function LargeCard({ summary, currencyCode, currencySymbol }: CardProps) {
+const LargeCard = memo(function LargeCard({ summary, currencyCode, currencySymbol }: CardProps) {
   const accent = paletteForClient(summary.clientId).accent;
   return (
     <article
@@ -160,9 +161,9 @@ function LargeCard({ summary, currencyCode, currencySymbol }: CardProps) {
       </div>
     </article>
   );
-}
+});
 
-function CompactCard({ summary }: CardProps) {
+const CompactCard = memo(function CompactCard({ summary }: CardProps) {
   const accent = paletteForClient(summary.clientId).accent;
   return (
     <article
@@ -190,7 +191,7 @@ function CompactCard({ summary }: CardProps) {
       </div>
     </article>
   );
-}
+});
 
 /** Burn, pace, days left and overage of every active client, following unsaved edits. */
 export function BurnPanel() {
@@ -203,10 +204,14 @@ export function BurnPanel() {
   const burnCompact = useAppStore((s) => s.burnCompact);
   const toggleBurnCompact = useAppStore((s) => s.toggleBurnCompact);
 
+  const shown = useMemo(
+    () => overlayBurnSummaries(burnSummaries, clients, weekStart, rows, savedRows),
+    [burnSummaries, clients, weekStart, rows, savedRows],
+  );
+
   if (clients.length === 0) return <SetupCard />;
 
   const currency = currencyOf(config);
-  const shown = overlayBurnSummaries(burnSummaries, clients, weekStart, rows, savedRows);
   const Card = burnCompact ? CompactCard : LargeCard;
   const toggleLabel = burnCompact ? 'Show large burn cards' : 'Show compact burn cards';
 

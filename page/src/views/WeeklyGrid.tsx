@@ -33,9 +33,14 @@ interface ProjectChoice {
   disabled: boolean;
 }
 
-function clientOptionsFor(rows: readonly RowData[], rowIndex: number, activeClients: readonly Client[]): ClientOption[] {
+function clientOptionsFor(
+  rows: readonly RowData[],
+  rowIndex: number,
+  activeClients: readonly Client[],
+  freeOnWeek: (client: Client) => readonly string[],
+): ClientOption[] {
   return activeClients.map((client) =>
-    clientSelectable(rows, rowIndex, client)
+    clientSelectable(rows, rowIndex, client, freeOnWeek)
       ? { id: client.id, label: client.name, disabled: false }
       : { id: client.id, label: `${client.name} - all projects already on this week`, disabled: true },
   );
@@ -62,13 +67,15 @@ function projectChoiceFor(
 }
 
 const sameClientOptions = (a: readonly ClientOption[], b: readonly ClientOption[]) =>
-  a.length === b.length && a.every((o, i) => o.id === b[i].id && o.label === b[i].label && o.disabled === b[i].disabled);
+  a === b ||
+  (a.length === b.length && a.every((o, i) => o.id === b[i].id && o.label === b[i].label && o.disabled === b[i].disabled));
 
 const sameProjectChoice = (a: ProjectChoice, b: ProjectChoice) =>
-  a.value === b.value &&
+  a === b ||
+  (a.value === b.value &&
   a.disabled === b.disabled &&
   a.options.length === b.options.length &&
-  a.options.every((o, i) => o.value === b.options[i].value && o.label === b.options[i].label);
+  a.options.every((o, i) => o.value === b.options[i].value && o.label === b.options[i].label));
 
 interface GridRowProps {
   row: RowData;
@@ -230,6 +237,9 @@ export function WeeklyGrid() {
   const setActiveClientId = useAppStore((s) => s.setActiveClientId);
 
   const container = useRef<HTMLDivElement>(null);
+  // Project choices by row, kept while neither the row nor the week's clients and projects
+  // change, so a keystroke in a day cell works out only its own row again.
+  const choiceCache = useRef(new WeakMap<RowData, { signature: string; choice: ProjectChoice }>());
 
   // The key handler reads the store as it is when the key arrives, so it stays one stable
   // function and the rows need not be drawn again for it.
@@ -265,9 +275,42 @@ export function WeeklyGrid() {
   const displayedRows = displayed.map((i) => rows[i]);
   const clientsById = new Map(clients.map((client) => [client.id, client]));
 
+  // Each client's free projects over the whole week, worked out once per redraw.
+  const freeCache = new Map<Client, string[]>();
+  const freeOnWeek = (client: Client): string[] => {
+    let free = freeCache.get(client);
+    if (!free) {
+      free = freeProjects(client, rows);
+      freeCache.set(client, free);
+    }
+    return free;
+  };
+
+  // A row's client options depend only on the row's own client: one list per client id.
+  const optionsCache = new Map<string, ClientOption[]>();
+  const clientOptionsOf = (rowIndex: number): ClientOption[] => {
+    const clientId = rows[rowIndex].clientId;
+    let options = optionsCache.get(clientId);
+    if (!options) {
+      options = clientOptionsFor(rows, rowIndex, activeClients, freeOnWeek);
+      optionsCache.set(clientId, options);
+    }
+    return options;
+  };
+
+  const signature = JSON.stringify([clients, rows.map((r) => [r.clientId, r.project])]);
+  const projectChoiceOf = (rowIndex: number): ProjectChoice => {
+    const row = rows[rowIndex];
+    const cached = choiceCache.current.get(row);
+    if (cached && cached.signature === signature) return cached.choice;
+    const choice = projectChoiceFor(row, rowIndex, rows, clientsById);
+    choiceCache.current.set(row, { signature, choice });
+    return choice;
+  };
+
   const addEnabled = tab
-    ? freeProjects(tab, rows).length > 0
-    : activeClients.some((client) => freeProjects(client, rows).length > 0);
+    ? freeOnWeek(tab).length > 0
+    : activeClients.some((client) => freeOnWeek(client).length > 0);
 
   const headPad = compactView ? 'py-1' : 'py-2';
   const headCell = `px-2 ${headPad} text-left text-xs font-semibold text-zinc-600`;
@@ -345,7 +388,7 @@ export function WeeklyGrid() {
           ) : (
             displayed.map((rowIndex) => {
               const row = rows[rowIndex];
-              const clientOptions = clientOptionsFor(rows, rowIndex, activeClients);
+              const clientOptions = clientOptionsOf(rowIndex);
               const selected = clientOptions.some((o) => o.id === row.clientId) ? row.clientId : '';
               return (
                 <GridRow
@@ -354,7 +397,7 @@ export function WeeklyGrid() {
                   rowIndex={rowIndex}
                   clientOptions={clientOptions}
                   clientSelected={selected}
-                  projectChoice={projectChoiceFor(row, rowIndex, rows, clientsById)}
+                  projectChoice={projectChoiceOf(rowIndex)}
                   weekend={weekend}
                   compactView={compactView}
                   notesWrap={notesWrap}

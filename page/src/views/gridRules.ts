@@ -38,9 +38,20 @@ export function projectChoices(
   return distinctTrimmed([project, ...freeProjects(client, rows, rowIndex)]);
 }
 
-/** A client may be chosen on a row that already has it, or when a project of it is free. */
-export function clientSelectable(rows: readonly RowData[], rowIndex: number, client: Client): boolean {
-  return rows[rowIndex]?.clientId === client.id || freeProjects(client, rows, rowIndex).length > 0;
+/**
+ * A client may be chosen on a row that already has it, or when a project of it is free.
+ * `freeOnWeek`, when given, answers `freeProjects` of a client over all rows: on a row of
+ * another client leaving that row out changes nothing, so a grid can work it out once per
+ * client instead of once per row and client.
+ */
+export function clientSelectable(
+  rows: readonly RowData[],
+  rowIndex: number,
+  client: Client,
+  freeOnWeek?: (client: Client) => readonly string[],
+): boolean {
+  if (rows[rowIndex]?.clientId === client.id) return true;
+  return (freeOnWeek ? freeOnWeek(client) : freeProjects(client, rows, rowIndex)).length > 0;
 }
 
 /** Whether a YYYY-MM-DD date falls on a Saturday or a Sunday (read at local noon). */
