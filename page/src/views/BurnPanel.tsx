@@ -169,10 +169,11 @@ const CompactCard = memo(function CompactCard({ summary }: CardProps) {
     <article
       data-burn-card={summary.clientId}
       data-status={summary.status}
-      className="flex min-w-0 items-center gap-3 rounded-lg border border-l-[3px] bg-white px-3 py-2"
+      className="flex min-w-0 items-center gap-2 rounded-lg border border-l-[3px] bg-white px-3 py-2"
       style={cardStyle(summary)}
     >
-      <div className="min-w-0 flex-1">
+      {/* The name side keeps at least half of a narrow card; the pace side is cut first. */}
+      <div className="min-w-[50%] flex-1">
         <div className="flex items-center gap-2">
           <span className="h-2 w-2 shrink-0 rounded-full" style={{ backgroundColor: accent }} aria-hidden="true" />
           <h3 className="min-w-0 flex-1 truncate text-xs font-bold text-zinc-900">{summary.clientName}</h3>
@@ -185,9 +186,9 @@ const CompactCard = memo(function CompactCard({ summary }: CardProps) {
           />
         </div>
       </div>
-      <div className="shrink-0 text-right">
-        <div className="text-[11px] text-zinc-500">{paceText(summary)}</div>
-        <div className="text-[11px] text-zinc-400">{daysText(summary.daysRemaining)} left</div>
+      <div className="min-w-0 text-right">
+        <div className="truncate text-[11px] text-zinc-500">{paceText(summary)}</div>
+        <div className="truncate text-[11px] text-zinc-400">{daysText(summary.daysRemaining)} left</div>
       </div>
     </article>
   );
