@@ -1,30 +1,17 @@
-import { act, render, screen } from '@testing-library/react';
+import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { setBridgeForTests } from '../bridge';
-import { createFakeBridge } from '../testing/fakeBridge';
 import { useAppStore, type AppStateStore } from '../store';
 import { AppHeader, addRowState } from './AppHeader';
-import { makeClient, makeRow } from './testing/fixtures';
+import { freshViewStore, makeClient, makeRow, setStore } from '../testing/fixtures';
 
-const initial = useAppStore.getState();
 const acme = makeClient({ id: 'a', name: 'Acme', projects: ['Design', 'Support'] });
 const beta = makeClient({ id: 'b', name: 'Beta', projects: ['Ops'] });
 const idle = makeClient({ id: 'c', name: 'Idle', active: false });
 const row = (clientId: string, project: string) => makeRow({ clientId, project });
 const fullAcme = [row('a', ' design'), row('a', 'SUPPORT ')];
 
-function setStore(over: Partial<AppStateStore>) {
-  act(() => {
-    useAppStore.setState(over);
-  });
-}
-
-beforeEach(() => {
-  useAppStore.setState(initial, true);
-  // View toggles store their preferences; the reply does not matter here.
-  setBridgeForTests(createFakeBridge({ save_ui_prefs: () => null }));
-});
+beforeEach(freshViewStore);
 
 describe('addRowState', () => {
   it.each([

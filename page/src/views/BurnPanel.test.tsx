@@ -1,26 +1,14 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { setBridgeForTests } from '../bridge';
-import { createFakeBridge } from '../testing/fakeBridge';
-import { useAppStore, type AppStateStore } from '../store';
+import { useAppStore } from '../store';
 import { BurnPanel, daysText, paceText } from './BurnPanel';
-import { makeClient, makeRow, makeSummary } from './testing/fixtures';
+import { freshViewStore, makeClient, makeRow, makeSummary, setStore } from '../testing/fixtures';
 
-const initial = useAppStore.getState();
 const acme = makeClient({ id: 'client-1', name: 'Acme' });
 const saved = [makeRow({ clientId: 'client-1', project: 'General', days: ['2'] })];
 
-function setStore(over: Partial<AppStateStore>) {
-  act(() => {
-    useAppStore.setState(over);
-  });
-}
-
-beforeEach(() => {
-  useAppStore.setState(initial, true);
-  setBridgeForTests(createFakeBridge({ save_ui_prefs: () => null }));
-});
+beforeEach(freshViewStore);
 
 const card = () => document.querySelector<HTMLElement>('[data-burn-card="client-1"]')!;
 

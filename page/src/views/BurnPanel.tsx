@@ -1,4 +1,4 @@
-import { memo, useMemo } from 'react';
+import { memo, useMemo, type ReactNode } from 'react';
 import { paletteForClient } from '../lib/colors';
 import { formatHours } from '../lib/hours';
 import { currencyOf, formatMoney } from '../lib/money';
@@ -35,6 +35,32 @@ export function paceDotClass(paceStatus: string): string {
 }
 
 const barWidth = (burnPercent: number): string => `${Math.min(Math.max(burnPercent, 0), 100)}%`;
+
+/** The burn bar: a light track filled in the status colour up to the burn, at most full. */
+function BurnBar({ summary, height }: { summary: BurnSummary; height: string }) {
+  return (
+    <div className={`${height} overflow-hidden rounded-full bg-zinc-100`}>
+      <div
+        className={`h-full rounded-full ${statusColors(summary.status).bar}`}
+        style={{ width: barWidth(summary.burnPercent) }}
+      />
+    </div>
+  );
+}
+
+/** A card's frame: outlined in the status colour, its left edge in the client's accent. */
+function CardFrame({ summary, className, children }: { summary: BurnSummary; className: string; children: ReactNode }) {
+  return (
+    <article
+      data-burn-card={summary.clientId}
+      data-status={summary.status}
+      className={`min-w-0 rounded-lg border border-l-[3px] bg-white ${className}`}
+      style={{ borderColor: statusColors(summary.status).outline, borderLeftColor: paletteForClient(summary.clientId).accent }}
+    >
+      {children}
+    </article>
+  );
+}
 
 export function CompactCardsIcon() {
   return (
@@ -121,19 +147,10 @@ interface CardProps {
   currencySymbol: string;
 }
 
-function cardStyle(summary: BurnSummary) {
-  return { borderColor: statusColors(summary.status).outline, borderLeftColor: paletteForClient(summary.clientId).accent };
-}
-
 const LargeCard = memo(function LargeCard({ summary, currencyCode, currencySymbol }: CardProps) {
   const accent = paletteForClient(summary.clientId).accent;
   return (
-    <article
-      data-burn-card={summary.clientId}
-      data-status={summary.status}
-      className="min-w-0 rounded-lg border border-l-[3px] bg-white p-3"
-      style={cardStyle(summary)}
-    >
+    <CardFrame summary={summary} className="p-3">
       <div className="flex items-center gap-2">
         <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ backgroundColor: accent }} aria-hidden="true" />
         <h3 className="truncate text-[15px] font-bold text-zinc-900">{summary.clientName}</h3>
@@ -146,11 +163,8 @@ const LargeCard = memo(function LargeCard({ summary, currencyCode, currencySymbo
           {paceText(summary)}
         </span>
       </div>
-      <div className="mt-2 h-2 overflow-hidden rounded-full bg-zinc-100">
-        <div
-          className={`h-full rounded-full ${statusColors(summary.status).bar}`}
-          style={{ width: barWidth(summary.burnPercent) }}
-        />
+      <div className="mt-2">
+        <BurnBar summary={summary} height="h-2" />
       </div>
       <div className="mt-1 text-[11px] text-zinc-400">Expected {nearest(summary.expectedBurnPercent)}% by now</div>
       <div className="mt-3 grid grid-cols-2 gap-2">
@@ -159,19 +173,14 @@ const LargeCard = memo(function LargeCard({ summary, currencyCode, currencySymbo
         <BurnStat label="Days left" value={daysText(summary.daysRemaining)} />
         <BurnStat label="Overage" value={formatMoney(summary.overageAmount, currencyCode, currencySymbol)} />
       </div>
-    </article>
+    </CardFrame>
   );
 });
 
 const CompactCard = memo(function CompactCard({ summary }: CardProps) {
   const accent = paletteForClient(summary.clientId).accent;
   return (
-    <article
-      data-burn-card={summary.clientId}
-      data-status={summary.status}
-      className="flex min-w-0 items-center gap-2 rounded-lg border border-l-[3px] bg-white px-3 py-2"
-      style={cardStyle(summary)}
-    >
+    <CardFrame summary={summary} className="flex items-center gap-2 px-3 py-2">
       {/* The name side keeps at least half of a narrow card; the pace side is cut first. */}
       <div className="min-w-[50%] flex-1">
         <div className="flex items-center gap-2">
@@ -179,18 +188,15 @@ const CompactCard = memo(function CompactCard({ summary }: CardProps) {
           <h3 className="min-w-0 flex-1 truncate text-xs font-bold text-zinc-900">{summary.clientName}</h3>
           <span className="text-[11px] font-bold tabular-nums text-zinc-900">{burnText(summary)}</span>
         </div>
-        <div className="mt-1 h-1.5 overflow-hidden rounded-full bg-zinc-100">
-          <div
-            className={`h-full rounded-full ${statusColors(summary.status).bar}`}
-            style={{ width: barWidth(summary.burnPercent) }}
-          />
+        <div className="mt-1">
+          <BurnBar summary={summary} height="h-1.5" />
         </div>
       </div>
       <div className="min-w-0 text-right">
         <div className="truncate text-[11px] text-zinc-500">{paceText(summary)}</div>
         <div className="truncate text-[11px] text-zinc-400">{daysText(summary.daysRemaining)} left</div>
       </div>
-    </article>
+    </CardFrame>
   );
 });
 

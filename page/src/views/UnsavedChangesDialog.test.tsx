@@ -3,14 +3,13 @@ import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { setBridgeForTests } from '../bridge';
 import { createFakeBridge } from '../testing/fakeBridge';
-import { useAppStore } from '../store';
+import { useAppStore, type PendingDiscardAction } from '../store';
 import { UnsavedChangesDialog } from './UnsavedChangesDialog';
-import { makeRow } from './testing/fixtures';
+import { freshViewStore, makeRow } from '../testing/fixtures';
 
-const initial = useAppStore.getState();
 const edited = [makeRow({ clientId: 'client-1', clientName: 'Acme', project: 'General', days: ['2'] })];
 
-function ask(over: Partial<NonNullable<typeof initial.pendingDiscardAction>> = {}) {
+function ask(over: Partial<PendingDiscardAction> = {}) {
   const action = vi.fn(async () => {});
   act(() => {
     useAppStore.setState({
@@ -31,9 +30,7 @@ function ask(over: Partial<NonNullable<typeof initial.pendingDiscardAction>> = {
   return action;
 }
 
-beforeEach(() => {
-  useAppStore.setState(initial, true);
-});
+beforeEach(freshViewStore);
 
 describe('UnsavedChangesDialog', () => {
   it('draws nothing without a pending decision', () => {

@@ -1,24 +1,15 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { setBridgeForTests } from '../bridge';
-import { createFakeBridge } from '../testing/fakeBridge';
 import type { RowData } from '../records';
 import { useAppStore, type AppStateStore } from '../store';
 import { WeeklyGrid } from './WeeklyGrid';
-import { makeClient, makeRow } from './testing/fixtures';
+import { freshViewStore, makeClient, makeRow, setStore } from '../testing/fixtures';
 
-const initial = useAppStore.getState();
 const acme = makeClient({ id: 'a', name: 'Acme', projects: ['Design', 'Support', 'Ops'] });
 const beta = makeClient({ id: 'b', name: 'Beta', projects: ['Build'] });
 const row = (clientId: string, project: string, days: string[] = []) =>
   makeRow({ clientId, clientName: clientId === 'a' ? 'Acme' : clientId === 'b' ? 'Beta' : '', project, days });
-
-function setStore(over: Partial<AppStateStore>) {
-  act(() => {
-    useAppStore.setState(over);
-  });
-}
 
 function show(rows: RowData[], over: Partial<AppStateStore> = {}) {
   setStore({ weekStart: '2026-05-18', clients: [acme, beta], rows, savedRows: rows, autoSave: false, ...over });
@@ -28,10 +19,7 @@ function show(rows: RowData[], over: Partial<AppStateStore> = {}) {
 const cell = (r: number, c: number) => document.querySelector<HTMLElement>(`[data-grid-cell="${r}-${c}"]`)!;
 const focused = () => document.activeElement?.getAttribute('data-grid-cell');
 
-beforeEach(() => {
-  useAppStore.setState(initial, true);
-  setBridgeForTests(createFakeBridge({ save_ui_prefs: () => null }));
-});
+beforeEach(freshViewStore);
 
 describe('WeeklyGrid layout', () => {
   it('shows the row, daily and week totals and the weekend columns', () => {

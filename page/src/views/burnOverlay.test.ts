@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { weekDates } from '../lib/dates';
 import { overlayBurnSummaries, weekPeriodHours } from './burnOverlay';
-import { makeClient, makeRow, makeSummary } from './testing/fixtures';
+import { makeClient, makeRow, makeSummary } from '../testing/fixtures';
 
 // The week of Monday 18 May 2026 lies inside May; the week of 25 May reaches into June.
 const MAY_WEEK = '2026-05-18';

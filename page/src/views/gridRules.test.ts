@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { clientSelectable, freeProjects, isWeekend, projectChoices } from './gridRules';
-import { makeClient, makeRow } from './testing/fixtures';
+import { makeClient, makeRow } from '../testing/fixtures';
 
 const designSupport = makeClient({ id: 'a', name: 'Acme', projects: ['Design', 'Support'] });
 const row = (clientId: string, project: string) => makeRow({ clientId, project });

@@ -1,4 +1,24 @@
-import type { BurnSummary, Client, RowData } from '../../records';
+import { act } from '@testing-library/react';
+import { setBridgeForTests } from '../bridge';
+import type { BurnSummary, Client, RowData } from '../records';
+import { resetAppStore, useAppStore, type AppStateStore } from '../store';
+import { createFakeBridge } from './fakeBridge';
+
+/**
+ * The store back at its initial state, over a native side that takes the view preferences
+ * (the view toggles send them) and rejects every other command.
+ */
+export function freshViewStore(): void {
+  resetAppStore();
+  setBridgeForTests(createFakeBridge({ save_ui_prefs: () => null }));
+}
+
+/** Merges `fields` into the store as an action would, inside React's act. */
+export function setStore(fields: Partial<AppStateStore>): void {
+  act(() => {
+    useAppStore.setState(fields);
+  });
+}
 
 /** A client with every key, active, hourly, with one project list. */
 export function makeClient(over: Partial<Client> = {}): Client {
