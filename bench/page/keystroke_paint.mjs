@@ -8,6 +8,8 @@ import { Key, flow, runFlows } from '../../tests/e2e/page/harness.mjs';
 
 const SAMPLES = Number(process.env.SAMPLES || 120);
 const CLIENTS = 40;
+// The pause between keys: a fast typist's pace by default.
+const KEY_GAP_MS = Number(process.env.KEY_GAP_MS || 40);
 
 /** A heavy store: two years of weeks of 40 rows, and this week with two rows per client. */
 function heavyStore(t, week) {
@@ -84,8 +86,7 @@ async function measure(app, selector, keys) {
   await app.script(INSTALL, selector);
   for (let i = 0; i < SAMPLES; i++) {
     await app.driver.actions({ async: true }).sendKeys(keys[i % keys.length]).perform();
-    // One key per frame or two, as a fast typist.
-    await new Promise((r) => setTimeout(r, 40));
+    await new Promise((r) => setTimeout(r, KEY_GAP_MS));
   }
   await new Promise((r) => setTimeout(r, 200));
   const samples = await app.script(() => window.__paint);
