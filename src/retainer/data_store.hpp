@@ -17,6 +17,8 @@
 
 namespace vellamorth::retainer {
 
+struct InvoiceExportView;  // documents/export_view.hpp
+
 inline constexpr std::string_view kAppFolder = "vellamorth";
 inline constexpr std::string_view kDataFileName = "vellamorth_data.json";
 
@@ -54,6 +56,10 @@ struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOper
   // or Changed; Result<T> for one that returns T or Result<T>.
   template <class F>
   auto apply(F&& change);
+
+  // Documents (documents/). The view one invoice document prints ("Invoice not found", "Client
+  // not found", "Invalid invoice month"); reads the settings, writes nothing.
+  Result<InvoiceExportView> invoice_export_view(std::string_view client_id, std::string_view month) const;
 
   // True while an unusable data file waits to be set aside by the next save.
   bool has_unreadable_file() const { return unreadable_; }
