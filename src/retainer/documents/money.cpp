@@ -25,26 +25,60 @@ bool all_ascii(std::string_view s) {
   return true;
 }
 
-std::string money_with_symbol(std::string symbol, double amount) {
+std::string with_blank(std::string symbol) {
   if (all_ascii_letters(symbol)) symbol += ' ';
+  return symbol;
+}
+
+std::string money_with_symbol(std::string symbol, double amount) {
+  symbol = with_blank(std::move(symbol));
   symbol += format_grouped_decimal(amount);
   return symbol;
 }
 
+// The largest double has 309 integer digits.
+using FixedBuffer = std::array<char, 320 + 10>;
+
+// The magnitude of a finite amount with `decimals` decimals: to_chars rounds the exact binary
+// value, an exact tie to the even digit.
+std::string_view fixed_magnitude(FixedBuffer& buf, double magnitude, int decimals) {
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, decimals);
+  return {buf.data(), static_cast<std::size_t>(res.ptr - buf.data())};
+}
+
+// The sign, and the text of a magnitude that is not finite; false for a finite one.
+bool append_sign_or_special(std::string& out, double amount) {
+  if (std::signbit(amount)) out += '-';
+  if (std::isnan(amount)) {
+    out += "NaN";
+    return true;
+  }
+  if (std::isinf(amount)) {
+    out += "inf";
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void append_fixed(std::string& out, double amount, int decimals) {
+  if (append_sign_or_special(out, amount)) return;
+  FixedBuffer buf;
+  out += fixed_magnitude(buf, std::fabs(amount), decimals < 0 ? 0 : decimals > 9 ? 9 : decimals);
+}
+
+std::string format_fixed(double amount, int decimals) {
+  std::string out;
+  append_fixed(out, amount, decimals);
+  return out;
+}
 
 std::string format_grouped_decimal(double amount) {
   std::string out;
-  if (std::signbit(amount)) out += '-';
-  const double magnitude = std::fabs(amount);
-  if (std::isnan(magnitude)) return out + "NaN";
-  if (std::isinf(magnitude)) return out + "inf";
-
-  // The largest double has 309 integer digits; to_chars rounds the exact binary value, ties to
-  // even, as the documents require.
-  std::array<char, 400> buf{};
-  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, 2);
-  const std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
+  if (append_sign_or_special(out, amount)) return out;
+  FixedBuffer buf;
+  const std::string_view text = fixed_magnitude(buf, std::fabs(amount), 2);
   const std::size_t dot = text.find('.');
   const std::string_view integer = text.substr(0, dot);
   const std::string_view fraction = text.substr(dot);  // ".dd"
@@ -63,6 +97,8 @@ std::string invoice_currency_symbol(const Config& config) {
   if (symbol.empty()) symbol = default_currency_symbol();
   return symbol;
 }
+
+std::string invoice_money_prefix(const Config& config) { return with_blank(invoice_currency_symbol(config)); }
 
 std::string format_invoice_money(const Config& config, double amount) {
   return money_with_symbol(invoice_currency_symbol(config), amount);

@@ -14,9 +14,19 @@ namespace vellamorth::retainer {
 // writes "-"; infinity is "inf" and not-a-number "NaN" (with "-" when their sign bit is set).
 std::string format_grouped_decimal(double amount);
 
+// The amount in fixed notation with `decimals` decimals (0 to 9), rounded as
+// format_grouped_decimal rounds, with "-" when the sign bit is set and no grouping: "1234.50",
+// "-0.5". Hours on documents and the numbers of the month CSV.
+std::string format_fixed(double amount, int decimals);
+void append_fixed(std::string& out, double amount, int decimals);
+
 // The currency symbol the documents print: the trimmed `currency_symbol` setting cut to four
 // characters, or the locale's default symbol when the setting is blank.
 std::string invoice_currency_symbol(const Config& config);
+
+// What format_invoice_money puts before the amount: the symbol and, when it is made of ASCII
+// letters only, a blank. A document works it out once for all of its amounts.
+std::string invoice_money_prefix(const Config& config);
 
 // The symbol, a blank when the symbol is made of ASCII letters only ("CHF 1,234.50"), and the
 // grouped amount ("$1,234.50", "$-5.00").
