@@ -1,6 +1,7 @@
 #pragma once
 // The data file and the in-memory store that mirrors it.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@
 namespace vellamorth::retainer {
 
 struct InvoiceExportView;  // documents/export_view.hpp
+// Makes one invoice document's bytes from its view (documents/export_files.hpp).
+using InvoiceRenderer = std::function<Result<std::string>(const InvoiceExportView&)>;
 
 inline constexpr std::string_view kAppFolder = "vellamorth";
 inline constexpr std::string_view kDataFileName = "vellamorth_data.json";
@@ -60,6 +63,19 @@ struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOper
   // Documents (documents/). The view one invoice document prints ("Invoice not found", "Client
   // not found", "Invalid invoice month"); reads the settings, writes nothing.
   Result<InvoiceExportView> invoice_export_view(std::string_view client_id, std::string_view month) const;
+  // One invoice export, whatever the document: the view, the export folder (the override, else
+  // the setting, else the downloads), `render`, the file "vellamorth-invoice-{safe number}
+  // {file_ending}" written whole, the export counted on the record (saving the data file). Returns
+  // the file's path as text.
+  Result<std::string> export_invoice_document(std::string_view client_id, std::string_view month,
+                                              const std::optional<std::string>& export_folder,
+                                              std::string_view file_ending, const InvoiceRenderer& render);
+  // The HTML document, or with `print_ready` the one that opens the print dialog ("-print.html").
+  Result<std::string> export_invoice_html(std::string_view client_id, std::string_view month,
+                                          const std::optional<std::string>& export_folder, bool print_ready);
+  // The month CSV of the month of `reference` ("%Y-%m-%d"); changes nothing in the store.
+  Result<std::string> export_period_csv(std::string_view reference,
+                                        const std::optional<std::string>& export_folder) const;
 
   // True while an unusable data file waits to be set aside by the next save.
   bool has_unreadable_file() const { return unreadable_; }

@@ -1,0 +1,163 @@
+#include "retainer/documents/export_files.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "core/dirs.hpp"
+#include "core/fs.hpp"
+#include "core/text.hpp"
+#include "retainer/data_store.hpp"
+#include "retainer/documents/invoice_html.hpp"
+#include "retainer/documents/money.hpp"
+#include "retainer/weeks.hpp"
+
+namespace vellamorth::retainer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kInvalidReference = "Invalid reference date";
+constexpr std::string_view kCsvHeader = "Date,Client,Project,Notes,Hours,Hourly Rate,Amount\n";
+
+void append_csv_field(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+Result<std::string> write_export(const fs::path& folder, const std::string& name, std::string_view bytes) {
+  const fs::path file = folder / name;
+  if (Status s = core::write_file_direct(file, bytes); !s) return make_error(s.error());
+  return file.string();
+}
+
+}  // namespace
+
+Result<fs::path> export_dir(std::string_view setting, const std::optional<std::string>& override_folder) {
+  fs::path folder;
+  std::string chosen = override_folder ? core::trim(*override_folder) : std::string();
+  if (chosen.empty()) chosen = core::trim(setting);
+  if (!chosen.empty()) {
+    folder = chosen;
+  } else if (auto downloads = core::download_dir()) {
+    folder = *downloads;
+  } else if (auto documents = core::document_dir()) {
+    folder = *documents;
+  } else {
+    folder = ".";
+  }
+  if (Status s = core::create_dirs(folder); !s) {
+    return make_error(fmt::format("Cannot create export folder {}: {}", folder.string(), s.error()));
+  }
+  return folder;
+}
+
+std::string csv_escape(std::string_view text) {
+  std::string out;
+  append_csv_field(out, text);
+  return out;
+}
+
+std::string invoice_file_name(const InvoiceExportView& view, std::string_view ending) {
+  return fmt::format("vellamorth-invoice-{}{}", safe_filename(view.invoice_number), ending);
+}
+
+std::string period_csv_file_name(const MonthBounds& month) {
+  return fmt::format("vellamorth-{}-{}.csv", core::format_date(month.first), core::format_date(month.last));
+}
+
+std::string period_csv(const StoreData& data, const MonthBounds& bounds) {
+  // The rate of each client id: that of the first client of the id, as stored.
+  std::unordered_map<std::string_view, double> rates;
+  rates.reserve(data.clients.size());
+  for (const auto& c : data.clients) rates.emplace(c.id, c.hourlyRate);
+
+  struct Line {
+    core::Date date;
+    std::string text;
+  };
+  std::vector<Line> lines;
+  for (const auto& [key, rows] : data.weeks) {
+    auto start = core::parse_date(key);
+    if (!start || *start > bounds.last || *start + std::chrono::days{6} < bounds.first) continue;
+    for (const auto& row : rows) {
+      auto found = rates.find(row.clientId);
+      const double rate = found == rates.end() ? 0 : found->second;
+      for (std::size_t i = 0; i < row.days.size(); ++i) {
+        auto day = core::add_days(*start, static_cast<std::int64_t>(i));
+        if (!day || *day < bounds.first || *day > bounds.last) continue;
+        const double hours = parse_hours(row.days[i]);
+        if (hours <= 0) continue;
+        std::string text;
+        core::append_date(text, *day);
+        text += ',';
+        append_csv_field(text, row.clientName);
+        text += ',';
+        append_csv_field(text, row.project);
+        text += ',';
+        append_csv_field(text, row.notes);
+        text += ',';
+        append_fixed(text, hours, 2);
+        text += ',';
+        append_fixed(text, rate, 2);
+        text += ',';
+        append_fixed(text, rate * hours, 2);
+        text += '\n';
+        lines.push_back(Line{*day, std::move(text)});
+      }
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.date < b.date; });
+  std::size_t size = kCsvHeader.size();
+  for (const auto& l : lines) size += l.text.size();
+  std::string out;
+  out.reserve(size);
+  out += kCsvHeader;
+  for (const auto& l : lines) out += l.text;
+  return out;
+}
+
+Result<std::string> DataStore::export_invoice_document(std::string_view client_id, std::string_view month,
+                                                       const std::optional<std::string>& export_folder,
+                                                       std::string_view file_ending, const InvoiceRenderer& render) {
+  auto view = invoice_export_view(client_id, month);
+  if (!view) return make_error(view.error());
+  auto folder = export_dir(view->config.export_folder, export_folder);
+  if (!folder) return make_error(folder.error());
+  auto bytes = render(*view);
+  if (!bytes) return make_error(bytes.error());
+  auto path = write_export(*folder, invoice_file_name(*view, file_ending), *bytes);
+  if (!path) return path;
+  if (Status s = mark_invoice_exported(client_id, month); !s) return make_error(s.error());
+  return path;
+}
+
+Result<std::string> DataStore::export_invoice_html(std::string_view client_id, std::string_view month,
+                                                   const std::optional<std::string>& export_folder, bool print_ready) {
+  return export_invoice_document(
+      client_id, month, export_folder, print_ready ? "-print.html" : ".html",
+      [print_ready](const InvoiceExportView& view) { return render_invoice_html(view, print_ready); });
+}
+
+Result<std::string> DataStore::export_period_csv(std::string_view reference,
+                                                 const std::optional<std::string>& export_folder) const {
+  auto bounds = month_bounds(reference);
+  if (!bounds) return make_error(std::string(kInvalidReference));
+  const std::string content = period_csv(data, *bounds);
+  auto folder = export_dir(Config::load().export_folder, export_folder);
+  if (!folder) return make_error(folder.error());
+  return write_export(*folder, period_csv_file_name(*bounds), content);
+}
+
+}  // namespace vellamorth::retainer
