@@ -38,7 +38,7 @@ inline constexpr auto kCommandIndex = std::to_array<CommandInfo>({
     {"skip_install_prompt", Runs::MainThread, LockShape::None},
     {"dock_pin_available", Runs::MainThread, LockShape::None},
     {"pin_to_dock", Runs::MainThread, LockShape::None},
-    // branding images
+    // commands_branding.cpp: branding images
     {"validate_branding_image", Runs::MainThread, LockShape::None},
     // commands_weeks.cpp: clients, weeks and burn
     {"get_clients", Runs::Async, LockShape::Whole},
@@ -53,7 +53,7 @@ inline constexpr auto kCommandIndex = std::to_array<CommandInfo>({
     {"get_invoice_months", Runs::Async, LockShape::Whole},
     {"update_invoice_status", Runs::Async, LockShape::Whole},
     {"reassign_invoice_number", Runs::Async, LockShape::Whole},
-    // documents: the exports and opening them
+    // commands_exports.cpp: the exports and opening them
     {"export_period_csv", Runs::Async, LockShape::Whole},
     {"export_invoice_html", Runs::Async, LockShape::Whole},
     {"export_invoice_pdf", Runs::Async, LockShape::Whole},

@@ -1,6 +1,7 @@
 // The program's command table: each operation's commands are registered here, one line each,
 // as their operations come into being.
 #include "app/commands_desktop.hpp"
+#include "app/commands_exports.hpp"
 #include "app/commands_invoices.hpp"
 #include "app/commands_settings.hpp"
 #include "app/commands_update.hpp"
@@ -16,6 +17,7 @@ CommandTable make_command_table() {
   register_invoice_commands(table);
   register_update_commands(table);
   register_desktop_commands(table);
+  register_export_commands(table);
   return table;
 }
 

@@ -4,6 +4,7 @@
 // file the page will want to open records it here with `note_written_file`.
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -44,6 +45,16 @@ inline bool was_written_this_run(const std::filesystem::path& path) {
   auto& files = detail::written_files();
   std::lock_guard lock(files.mutex);
   return files.paths.count(key) != 0;
+}
+
+// The resolved path of `path` when it names a regular file recorded during this run (a relative
+// path counts from the working folder); none otherwise.
+inline std::optional<std::filesystem::path> written_regular_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto canon = std::filesystem::canonical(path, ec);
+  if (ec || !std::filesystem::is_regular_file(canon, ec) || ec) return std::nullopt;
+  if (!was_written_this_run(canon)) return std::nullopt;
+  return canon;
 }
 
 // Forgets every recorded file (tests).

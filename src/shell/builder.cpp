@@ -1,8 +1,11 @@
 // The builder of the shell and the running application: GtkApplication (one instance per
 // session, and per data folder), the setup hook and the hand-over of a second start.
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 
+#include "app/opener.hpp"
 #include "shell/scopes.hpp"
 #include "shell/shell_parts.hpp"
 
@@ -92,6 +95,21 @@ int Builder::run(Context context) {
   state.services = std::make_unique<GtkServices>(options_->dialog, options_->opener);
   state.router =
       std::make_unique<CommandRouter>(state.context.config.version, options_->dispatcher, state.services.get());
+  // Commands open exported files through the same opener service as the page's open_path, for as
+  // long as the services exist.
+  struct OpenerInstalled {
+    explicit OpenerInstalled(GtkServices* services) {
+      app::set_system_opener([services](const std::filesystem::path& path, app::ReplyFn reply) {
+        run_on_main(
+            [services, path, reply = std::move(reply)]() mutable { services->open_path(path, std::move(reply)); });
+      });
+    }
+    ~OpenerInstalled() { app::set_system_opener(nullptr); }
+    OpenerInstalled(const OpenerInstalled&) = delete;
+    OpenerInstalled& operator=(const OpenerInstalled&) = delete;
+  };
+  std::optional<OpenerInstalled> opener;
+  if (options_->opener) opener.emplace(state.services.get());
 
   g_set_prgname("vellamorth");
   g_set_application_name(state.context.config.product_name.c_str());

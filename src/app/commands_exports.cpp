@@ -1,0 +1,61 @@
+// The page's export commands. Each decodes its arguments without the store lock, then runs one
+// store operation under it; the file it writes is recorded as written by this program.
+#include "app/commands_exports.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "app/opener.hpp"
+#include "app/written_files.hpp"
+
+namespace vellamorth::app {
+
+using retainer::DataStore;
+
+Next export_step(std::function<Result<std::string>(DataStore&)> run) {
+  return Next::locked([run = std::move(run)](DataStore& ds) {
+    Result<std::string> path = run(ds);
+    if (path) note_written_file(*path);
+    return path;
+  });
+}
+
+Reply open_path_with_system(const std::string& path) {
+  std::error_code ec;
+  (void)std::filesystem::status(path, ec);
+  if (ec) return Reply::error(fmt::format("File does not exist: {}", path));
+  auto file = written_regular_file(path);
+  if (!file) return Reply::error(fmt::format("Not allowed to open path {}", path));
+  Reply r = open_with_system(*file);
+  if (!r.ok) r.body = fmt::format("Failed to open file: {}", r.body);
+  return r;
+}
+
+void register_export_commands(CommandTable& table) {
+  register_command(table, "export_period_csv", [](AppContext&, const Invocation& inv) -> Next {
+    auto a = args<std::string, std::optional<std::string>>(inv, {"reference", "exportFolder"});
+    if (!a) return Next::error(a.error());
+    return export_step(
+        [a = std::move(*a)](DataStore& ds) { return ds.export_period_csv(std::get<0>(a), std::get<1>(a)); });
+  });
+
+  register_command(table, "export_invoice_html", [](AppContext&, const Invocation& inv) -> Next {
+    auto a = args<std::string, std::string, std::optional<std::string>, std::optional<bool>>(
+        inv, {"clientId", "month", "exportFolder", "autoPrint"});
+    if (!a) return Next::error(a.error());
+    return export_step([a = std::move(*a)](DataStore& ds) {
+      const auto& [client_id, month, folder, auto_print] = a;
+      return ds.export_invoice_html(client_id, month, folder, auto_print.value_or(false));
+    });
+  });
+
+  register_command(table, "open_export_file", [](AppContext&, const Invocation& inv) -> Next {
+    auto path = arg<std::string>(inv, "path");
+    if (!path) return Next::error(path.error());
+    return Next::reply(open_path_with_system(*path));
+  });
+}
+
+}  // namespace vellamorth::app
