@@ -1,0 +1,409 @@
+// Branding images through gdk-pixbuf (loading by the file name's extension, writing PNG) and
+// pixman (the icon's Lanczos-3 resampling, a separable convolution filter).
+#include "retainer/branding.hpp"
+
+#include <fmt/format.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+
+#include "core/fs.hpp"
+#include "core/os_error.hpp"
+#include "core/utf8.hpp"
+#include "retainer/data_store.hpp"
+
+namespace vellamorth::retainer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMissing = "Selected logo file does not exist";
+constexpr std::string_view kNotAFile = "Selected logo path is not a file";
+constexpr std::string_view kNoMemory = "Not enough memory to prepare the logo image";
+
+struct FormatEntry {
+  std::string_view name;
+  std::string_view extensions;  // blank-separated
+  const char* loader;           // gdk-pixbuf's loader, or nullptr when the program does not read it
+};
+
+constexpr std::array<FormatEntry, 15> kFormats = {{
+    {"Png", "png apng", "png"},
+    {"Jpeg", "jpg jpeg jfif", "jpeg"},
+    {"Gif", "gif", "gif"},
+    {"WebP", "webp", "webp"},
+    {"Ico", "ico", "ico"},
+    {"Bmp", "bmp", "bmp"},
+    {"Tiff", "tif tiff", nullptr},
+    {"Pnm", "pbm pgm ppm pam pnm", nullptr},
+    {"Tga", "tga", nullptr},
+    {"Dds", "dds", nullptr},
+    {"Hdr", "hdr", nullptr},
+    {"OpenExr", "exr", nullptr},
+    {"Farbfeld", "ff", nullptr},
+    {"Avif", "avif", nullptr},
+    {"Qoi", "qoi", nullptr},
+}};
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+const FormatEntry* format_of(const fs::path& path) {
+  const std::string ext = path.extension().string();
+  if (ext.size() < 2) return nullptr;
+  const std::string lower = ascii_lower(std::string_view(ext).substr(1));
+  for (const auto& f : kFormats) {
+    std::string_view list = f.extensions;
+    while (!list.empty()) {
+      const std::size_t blank = list.find(' ');
+      if (list.substr(0, blank) == lower) return &f;
+      if (blank == std::string_view::npos) break;
+      list.remove_prefix(blank + 1);
+    }
+  }
+  return nullptr;
+}
+
+std::string path_text(const fs::path& p) { return core::to_utf8_lossy(p.native()); }
+
+std::string gerror_text(GError* err, std::string_view fallback) {
+  std::string text = err != nullptr && err->message != nullptr ? err->message : std::string(fallback);
+  g_clear_error(&err);
+  return text;
+}
+
+template <class T>
+struct GObjectPtr {
+  T* p = nullptr;
+  GObjectPtr() = default;
+  explicit GObjectPtr(T* q) : p(q) {}
+  ~GObjectPtr() {
+    if (p != nullptr) g_object_unref(p);
+  }
+  GObjectPtr(const GObjectPtr&) = delete;
+  GObjectPtr& operator=(const GObjectPtr&) = delete;
+};
+
+struct Loader {
+  GObjectPtr<GdkPixbufLoader> loader;
+  bool header_only = false;
+  bool size_known = false;
+  int width = 0;
+  int height = 0;
+};
+
+// The loader of the extension's format, or the library's kind of error text.
+Result<GdkPixbufLoader*> new_loader(const fs::path& path) {
+  const FormatEntry* f = format_of(path);
+  if (f == nullptr) return make_error("The image format could not be determined");
+  if (f->loader == nullptr) return make_error(fmt::format("The image format {} is not supported", f->name));
+  GError* err = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(f->loader, &err);
+  if (loader == nullptr) return make_error(gerror_text(err, "The image format is not supported"));
+  return loader;
+}
+
+bool fits(int width, int height) {
+  return width > 0 && height > 0 && static_cast<std::uint32_t>(width) <= kMaxLogoSide &&
+         static_cast<std::uint32_t>(height) <= kMaxLogoSide;
+}
+
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  auto* l = static_cast<Loader*>(data);
+  l->size_known = true;
+  l->width = width;
+  l->height = height;
+  // A size of 0 x 0 makes the format's loader stop before it allocates the canvas: for the
+  // header-only check, and for a canvas too large to decode.
+  if (l->header_only || !fits(width, height)) gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+struct Decoded {
+  int width = 0;
+  int height = 0;
+  GObjectPtr<GdkPixbuf> pixbuf;  // with the whole decode only
+};
+
+std::string too_large(int width, int height) {
+  return fmt::format("Image is too large: {}x{}; maximum is {}x{}.", width, height, kMaxLogoSide, kMaxLogoSide);
+}
+
+// Feeds the file to a loader of the extension's format. With `header_only` it stops as soon as
+// the size is known; otherwise it decodes the whole image. A side above kMaxLogoSide is refused
+// before any pixel is allocated.
+Status read_image(const fs::path& path, bool header_only, Decoded& out) {
+  auto created = new_loader(path);
+  if (!created) return make_error(created.error());
+  Loader l;
+  l.loader.p = *created;
+  l.header_only = header_only;
+  g_signal_connect(l.loader.p, "size-prepared", G_CALLBACK(on_size_prepared), &l);
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return make_error(core::os_error_text(errno));
+  std::array<char, 64 * 1024> buf{};
+  GError* write_err = nullptr;
+  bool write_failed = false;
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    const auto n = in.gcount();
+    if (n <= 0) break;
+    if (!gdk_pixbuf_loader_write(l.loader.p, reinterpret_cast<const guchar*>(buf.data()), static_cast<gsize>(n),
+                                 &write_err)) {
+      write_failed = true;
+      break;
+    }
+    if (l.size_known && (header_only || !fits(l.width, l.height))) break;
+  }
+  const bool read_failed = in.bad();
+  GError* close_err = nullptr;
+  const bool closed = gdk_pixbuf_loader_close(l.loader.p, &close_err) != FALSE;
+
+  if (l.size_known && (header_only || !fits(l.width, l.height))) {
+    // What follows the header was not wanted; the loader's complaints about it do not count.
+    g_clear_error(&write_err);
+    g_clear_error(&close_err);
+    if (!fits(l.width, l.height)) return make_error(too_large(l.width, l.height));
+    out.width = l.width;
+    out.height = l.height;
+    return {};
+  }
+  if (read_failed) {
+    g_clear_error(&write_err);
+    g_clear_error(&close_err);
+    return make_error(core::os_error_text(EIO));
+  }
+  if (write_failed) {
+    g_clear_error(&close_err);
+    return make_error(gerror_text(write_err, "The image could not be decoded"));
+  }
+  if (!closed) return make_error(gerror_text(close_err, "The image could not be decoded"));
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(l.loader.p);
+  if (!l.size_known || pixbuf == nullptr) return make_error("The image could not be decoded");
+  out.width = l.width;
+  out.height = l.height;
+  out.pixbuf.p = GDK_PIXBUF(g_object_ref(pixbuf));
+  return {};
+}
+
+struct PixmanImage {
+  pixman_image_t* p = nullptr;
+  explicit PixmanImage(pixman_image_t* q) : p(q) {}
+  ~PixmanImage() {
+    if (p != nullptr) pixman_image_unref(p);
+  }
+  PixmanImage(const PixmanImage&) = delete;
+  PixmanImage& operator=(const PixmanImage&) = delete;
+};
+
+// Premultiplied 8-bit RGBA rows in memory order R, G, B, A (pixman's a8b8g8r8 on this
+// little-endian machine), width * 4 bytes each.
+struct Canvas {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(pixels.data()); }
+};
+
+// Filter phases per source pixel (2^bits) for scales that are not whole numbers.
+constexpr int kSubsampleBits = 4;
+
+// One pass of the Lanczos-3 resampling along one axis: pixman's separable convolution with the
+// Lanczos-3 kernel stretched by the scale (as for any downscaling filter) along `horizontal`'s
+// axis and no filtering along the other. Edge pixels are repeated beyond the border.
+Result<Canvas> lanczos3_pass(Canvas& src, int width, int height, bool horizontal) {
+  PixmanImage in(pixman_image_create_bits(PIXMAN_a8b8g8r8, src.width, src.height, src.pixels.data(), src.width * 4));
+  Canvas out;
+  out.width = width;
+  out.height = height;
+  try {
+    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  } catch (const std::bad_alloc&) {
+    return make_error(std::string(kNoMemory));
+  }
+  PixmanImage dst(pixman_image_create_bits(PIXMAN_a8b8g8r8, width, height, out.pixels.data(), width * 4));
+  if (in.p == nullptr || dst.p == nullptr) return make_error(std::string(kNoMemory));
+
+  const double sx = static_cast<double>(src.width) / width;
+  const double sy = static_cast<double>(src.height) / height;
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
+  pixman_image_set_transform(in.p, &t);
+  pixman_image_set_repeat(in.p, PIXMAN_REPEAT_PAD);
+  int n_params = 0;
+  // Along the other axis the scale is 1 and a box of one pixel takes each source pixel as it is.
+  const pixman_kernel_t lanczos = PIXMAN_KERNEL_LANCZOS3;
+  const pixman_kernel_t one = PIXMAN_KERNEL_BOX;
+  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+      &n_params, pixman_double_to_fixed(horizontal ? sx : 1), pixman_double_to_fixed(horizontal ? 1 : sy),
+      PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, horizontal ? lanczos : one, horizontal ? one : lanczos,
+      horizontal ? kSubsampleBits : 0, horizontal ? 0 : kSubsampleBits);
+  if (params == nullptr) return make_error(std::string(kNoMemory));
+  const bool set = pixman_image_set_filter(in.p, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n_params) != 0;
+  std::free(params);
+  if (!set) return make_error(std::string(kNoMemory));
+  pixman_image_composite32(PIXMAN_OP_SRC, in.p, nullptr, dst.p, 0, 0, 0, 0, 0, 0, width, height);
+  return out;
+}
+
+std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
+
+std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
+  if (a == 0) return 0;
+  return static_cast<std::uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+}
+
+// A new RGBA pixbuf holding the canvas, alpha undone; or none when memory runs out.
+GdkPixbuf* pixbuf_of(Canvas& c) {
+  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, c.width, c.height);
+  if (pb == nullptr) return nullptr;
+  guchar* rows = gdk_pixbuf_get_pixels(pb);
+  const int stride = gdk_pixbuf_get_rowstride(pb);
+  const std::uint8_t* in = c.bytes();
+  for (int y = 0; y < c.height; ++y) {
+    guchar* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < c.width; ++x, in += 4) {
+      const std::uint8_t a = in[3];
+      row[x * 4 + 0] = unpremultiply(in[0], a);
+      row[x * 4 + 1] = unpremultiply(in[1], a);
+      row[x * 4 + 2] = unpremultiply(in[2], a);
+      row[x * 4 + 3] = a;
+    }
+  }
+  return pb;
+}
+
+Status save_png(GdkPixbuf* pixbuf, const fs::path& path) {
+  GError* err = nullptr;
+  if (!gdk_pixbuf_save(pixbuf, path.c_str(), "png", &err, nullptr)) {
+    return make_error(gerror_text(err, "The image could not be written"));
+  }
+  return {};
+}
+
+// The image centred on a transparent square canvas of its longer side, resized to the icon.
+Status write_icon(GdkPixbuf* image, const fs::path& path) {
+  const int w = gdk_pixbuf_get_width(image);
+  const int h = gdk_pixbuf_get_height(image);
+  const int side = std::max(w, h);
+  Canvas canvas;
+  canvas.width = canvas.height = side;
+  try {
+    canvas.pixels.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+  } catch (const std::bad_alloc&) {
+    return make_error(std::string(kNoMemory));
+  }
+  // Source-over onto fully transparent pixels leaves the image's own pixels.
+  const int x0 = (side - w) / 2;
+  const int y0 = (side - h) / 2;
+  const int channels = gdk_pixbuf_get_n_channels(image);
+  const bool alpha = gdk_pixbuf_get_has_alpha(image) != FALSE;
+  const int stride = gdk_pixbuf_get_rowstride(image);
+  const guchar* rows = gdk_pixbuf_read_pixels(image);
+  std::uint8_t* out = canvas.bytes();
+  for (int y = 0; y < h; ++y) {
+    const guchar* in = rows + static_cast<std::ptrdiff_t>(y) * stride;
+    std::uint8_t* o = out + (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(side) + x0) * 4;
+    for (int x = 0; x < w; ++x, in += channels, o += 4) {
+      const std::uint8_t a = alpha ? in[3] : 255;
+      o[0] = premultiply(in[0], a);
+      o[1] = premultiply(in[1], a);
+      o[2] = premultiply(in[2], a);
+      o[3] = a;
+    }
+  }
+  auto wide = lanczos3_pass(canvas, static_cast<int>(kIconSide), side, true);
+  canvas.pixels = {};
+  if (!wide) return make_error(wide.error());
+  auto icon = lanczos3_pass(*wide, static_cast<int>(kIconSide), static_cast<int>(kIconSide), false);
+  if (!icon) return make_error(icon.error());
+  GObjectPtr<GdkPixbuf> pb(pixbuf_of(*icon));
+  if (pb.p == nullptr) return make_error(std::string(kNoMemory));
+  return save_png(pb.p, path);
+}
+
+// The image itself at 1600 pixels on its longer side, its pixel type kept.
+Status write_invoice_logo(GdkPixbuf* image, const fs::path& path) {
+  const double w = gdk_pixbuf_get_width(image);
+  const double h = gdk_pixbuf_get_height(image);
+  const double factor = std::min(kInvoiceLogoSide / w, kInvoiceLogoSide / h);
+  const int nw = std::max(1L, std::lround(w * factor));
+  const int nh = std::max(1L, std::lround(h * factor));
+  GObjectPtr<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(image, nw, nh, GDK_INTERP_BILINEAR));
+  if (scaled.p == nullptr) return make_error(std::string(kNoMemory));
+  return save_png(scaled.p, path);
+}
+
+}  // namespace
+
+std::string branding_format_name(const fs::path& path) {
+  const FormatEntry* f = format_of(path);
+  return f == nullptr ? std::string("unknown") : std::string(f->name);
+}
+
+fs::path branding_dir() { return data_dir() / kBrandingFolder; }
+
+Result<BrandingAssets> validate_and_prepare_branding(std::string_view path_text_in, bool prepare) {
+  const fs::path path{std::string(path_text_in)};
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) return make_error(std::string(kMissing));
+  if (!fs::is_regular_file(st)) return make_error(std::string(kNotAFile));
+
+  Decoded header;
+  if (Status s = read_image(path, /*header_only=*/true, header); !s) return make_error(s.error());
+
+  BrandingAssets assets;
+  BrandingValidation& v = assets.validation;
+  v.width = static_cast<std::uint32_t>(header.width);
+  v.height = static_cast<std::uint32_t>(header.height);
+  v.format = branding_format_name(path);
+  if (v.width < kMinLogoSide || v.height < kMinLogoSide) {
+    v.errors.push_back(fmt::format("Image is too small: {}x{}; minimum is 1024x1024.", v.width, v.height));
+  }
+  if (v.width != v.height) {
+    v.warnings.push_back(
+        fmt::format("Image is not square: {}x{}. The app icon will be padded to a square.", v.width, v.height));
+  }
+  static constexpr std::array<std::string_view, 5> kKept = {"Png", "Gif", "Ico", "Jpeg", "WebP"};
+  if (std::find(kKept.begin(), kKept.end(), v.format) == kKept.end()) {
+    v.warnings.push_back(
+        fmt::format("Format {} will be converted to PNG for the app icon and invoice logo.", v.format));
+  }
+  const fs::path folder = branding_dir();
+  assets.icon_path = folder / kIconFileName;
+  assets.invoice_logo_path = folder / kInvoiceLogoFileName;
+  v.iconPath = path_text(assets.icon_path);
+  v.invoiceLogoPath = path_text(assets.invoice_logo_path);
+  v.ok = v.errors.empty();
+
+  if (prepare && v.ok) {
+    if (Status s = core::create_dirs(folder); !s) return make_error(s.error());
+    Decoded full;
+    if (Status s = read_image(path, /*header_only=*/false, full); !s) return make_error(s.error());
+    if (Status s = write_icon(full.pixbuf.p, assets.icon_path); !s) return make_error(s.error());
+    if (Status s = write_invoice_logo(full.pixbuf.p, assets.invoice_logo_path); !s) return make_error(s.error());
+  }
+  return assets;
+}
+
+Result<BrandingValidation> validate_branding_image(std::string_view path) {
+  auto assets = validate_and_prepare_branding(path, false);
+  if (!assets) return make_error(assets.error());
+  return std::move(assets->validation);
+}
+
+}  // namespace vellamorth::retainer
