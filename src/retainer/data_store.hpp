@@ -1,7 +1,6 @@
 #pragma once
 // The data file and the in-memory store that mirrors it.
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,15 +11,12 @@
 #include "core/result.hpp"
 #include "retainer/burn.hpp"
 #include "retainer/clients.hpp"
+#include "retainer/documents/documents.hpp"
 #include "retainer/invoices.hpp"
 #include "retainer/records.hpp"
 #include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {
-
-struct InvoiceExportView;  // documents/export_view.hpp
-// Makes one invoice document's bytes from its view (documents/export_files.hpp).
-using InvoiceRenderer = std::function<Result<std::string>(const InvoiceExportView&)>;
 
 inline constexpr std::string_view kAppFolder = "vellamorth";
 inline constexpr std::string_view kDataFileName = "vellamorth_data.json";
@@ -34,10 +30,10 @@ std::string write_store_data(const StoreData& data);
 Result<StoreData> read_store_data(std::string_view text);
 
 // The data store: the file's path, its data, and the operations of every area, each declared in
-// its area's header (weeks.hpp, clients.hpp, burn.hpp, invoices.hpp). Every operation that
+// its area's header (weeks.hpp, clients.hpp, burn.hpp, invoices.hpp, documents/documents.hpp). Every operation that
 // changes the store is a change of `data` (a function of StoreData in namespace `change`)
 // applied by `apply`, which saves; so what a failed save leaves behind is decided in one place.
-struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOperations {
+struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOperations, DocumentOperations {
   std::filesystem::path path;
   StoreData data;
 
@@ -59,23 +55,6 @@ struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOper
   // or Changed; Result<T> for one that returns T or Result<T>.
   template <class F>
   auto apply(F&& change);
-
-  // Documents (documents/). The view one invoice document prints ("Invoice not found", "Client
-  // not found", "Invalid invoice month"); reads the settings, writes nothing.
-  Result<InvoiceExportView> invoice_export_view(std::string_view client_id, std::string_view month) const;
-  // One invoice export, whatever the document: the view, the export folder (the override, else
-  // the setting, else the downloads), `render`, the file "vellamorth-invoice-{safe number}
-  // {file_ending}" written whole, the export counted on the record (saving the data file). Returns
-  // the file's path as text.
-  Result<std::string> export_invoice_document(std::string_view client_id, std::string_view month,
-                                              const std::optional<std::string>& export_folder,
-                                              std::string_view file_ending, const InvoiceRenderer& render);
-  // The HTML document, or with `print_ready` the one that opens the print dialog ("-print.html").
-  Result<std::string> export_invoice_html(std::string_view client_id, std::string_view month,
-                                          const std::optional<std::string>& export_folder, bool print_ready);
-  // The month CSV of the month of `reference` ("%Y-%m-%d"); changes nothing in the store.
-  Result<std::string> export_period_csv(std::string_view reference,
-                                        const std::optional<std::string>& export_folder) const;
 
   // True while an unusable data file waits to be set aside by the next save.
   bool has_unreadable_file() const { return unreadable_; }

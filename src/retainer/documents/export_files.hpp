@@ -33,8 +33,4 @@ std::string period_csv_file_name(const MonthBounds& month);
 // day with hours, by date).
 std::string period_csv(const StoreData& data, const MonthBounds& bounds);
 
-// Every invoice export goes through DataStore::export_invoice_document (data_store.hpp) with its
-// file ending and renderer:
-//   store.export_invoice_document(id, month, folder, ".pdf", [](const InvoiceExportView& v) {...});
-
 }  // namespace vellamorth::retainer

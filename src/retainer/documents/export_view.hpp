@@ -8,8 +8,9 @@
 
 #include "core/dates.hpp"
 #include "retainer/config.hpp"
-#include "retainer/data_store.hpp"
+#include "retainer/documents/documents.hpp"
 #include "retainer/records.hpp"
+#include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {
 
