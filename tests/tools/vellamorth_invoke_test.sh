@@ -25,6 +25,20 @@ expect "bad lines get an error line and the tool goes on" \
   $'not json\n[1]\n{"cmd":5,"id":7}\n\n{"cmd":"y"}\n' \
   $'{"ok":false,"error":"invalid request: a line must be one JSON object"}\n{"ok":false,"error":"invalid request: a line must be one JSON object"}\n{"id":7,"ok":false,"error":"invalid request: \\"cmd\\" must be a string"}\n{"ok":false,"error":"invalid request: a line must be one JSON object"}\n{"ok":false,"error":"Command y not found"}'
 
+# The document commands answer through the tool: the month CSV lands in the given folder.
+expect "month CSV export" "{\"cmd\":\"export_period_csv\",\"args\":{\"reference\":\"2024-03-17\",\"exportFolder\":\"$root/out\"}}" \
+  "{\"ok\":true,\"value\":\"$root/out/vellamorth-2024-03-01-2024-03-31.csv\"}"
+if [[ $(cat "$root/out/vellamorth-2024-03-01-2024-03-31.csv") != "Date,Client,Project,Notes,Hours,Hourly Rate,Amount" ]]; then
+  echo "FAIL month CSV content" >&2
+  fail=1
+fi
+expect "invoice export without a record" '{"cmd":"export_invoice_html","args":{"clientId":"a","month":"2024-03-01"}}' \
+  '{"ok":false,"error":"Invoice not found"}'
+expect "logo check" '{"cmd":"validate_branding_image","args":{"path":"/no/such/logo.png"}}' \
+  '{"ok":false,"error":"Selected logo file does not exist"}'
+expect "opening a file this run did not write" "{\"cmd\":\"open_export_file\",\"args\":{\"path\":\"$root\"}}" \
+  "{\"ok\":false,\"error\":\"Not allowed to open path $root\"}"
+
 # With --parallel the order may differ; every id comes back once.
 got=$(printf '{"cmd":"a","id":1}\n{"cmd":"b","id":2}\n{"cmd":"c","id":3}\n' | "$tool" --parallel | sort)
 want=$'{"id":1,"ok":false,"error":"Command a not found"}\n{"id":2,"ok":false,"error":"Command b not found"}\n{"id":3,"ok":false,"error":"Command c not found"}'
