@@ -32,4 +32,15 @@ inline void raw_write_fsync_rename(benchmark::State& state, const std::filesyste
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// The baseline of an export: the same bytes written to `file` (created or truncated) in one go,
+// without flushing to disk, as exports are written.
+inline void raw_write_direct(benchmark::State& state, const std::filesystem::path& file, std::string_view bytes) {
+  for (auto _ : state) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::close(fd) != 0)
+      state.SkipWithError("raw write failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 }  // namespace vellamorth::bench
