@@ -195,6 +195,16 @@ out.assetInside = await loads(asset(inside));
 out.assetOutside = await loads(asset(outside));
 out.assetSibling = await loads(asset(sibling));
 out.assetTraversal = await loads(asset(inside + '/../../vellamorth2/' + sibling.split('/').pop()));
+// An exported invoice is a file this run wrote: the opener's scope lets the page open it.
+const folder = outside.substring(0, outside.lastIndexOf('/'));
+const client = await call('save_client', { client: { name: 'Acme', hourlyRate: 100, active: true } });
+const id = client.ok ? client.value.id : '';
+await call('save_week_rows', { weekStart: '2024-03-04', rows: [
+  { clientId: id, clientName: 'Acme', project: 'Web', notes: '', days: ['1.5', '', '', '', '', '', ''] }] });
+await call('get_monthly_invoices', { reference: '2024-03-04' });
+out.exported = await call('export_invoice_html', { clientId: id, month: '2024-03-01', exportFolder: folder });
+out.openExported = await call('plugin:opener|open_path', { path: out.exported.value ?? '' });
+out.openOther = await call('open_export_file', { path: outside });
 out.windowOpen = window.open('https://example.com/') === null;
 out.csp = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
 const refusedOrText = (p) => p.then((r) => r.text(), () => 'refused');
@@ -256,6 +266,15 @@ return out;
     check(out["assetOutside"] == false, "an image outside the local data folder does not load");
     check(out["assetSibling"] == false, "an image in the folder \"vellamorth2\" does not load");
     check(out["assetTraversal"] == false, "\"..\" does not lead out of the local data folder");
+    const std::string exported = out["exported"]["ok"] == true ? out["exported"]["value"].get<std::string>() : "";
+    check(exported.size() > 5 && exported.substr(exported.size() - 5) == ".html", "an HTML invoice is exported",
+          out["exported"].dump());
+    // Within the scope the opener service runs; whether a program for HTML is installed here is
+    // the machine's affair, so only the scope's refusal counts as a failure.
+    check(out["openExported"]["ok"] == true ||
+              out["openExported"]["error"].get<std::string>().rfind("Not allowed", 0) != 0,
+          "the exported invoice is within open_path's scope", out["openExported"].dump());
+    error_is("openOther", "Not allowed to open path " + outside);
     check(out["windowOpen"] == true, "the page cannot open a new window");
     const std::string csp = out["csp"].get<std::string>();
     check(csp.find("default-src 'none'") != std::string::npos &&
