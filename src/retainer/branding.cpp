@@ -154,7 +154,7 @@ Status read_image(const fs::path& path, bool header_only, Decoded& out) {
 
   std::ifstream in(path, std::ios::binary);
   if (!in) return make_error(core::os_error_text(errno));
-  std::array<char, 64 * 1024> buf{};
+  std::array<char, std::size_t{64} * 1024> buf{};
   GError* write_err = nullptr;
   bool write_failed = false;
   while (in) {
@@ -340,8 +340,8 @@ Status write_invoice_logo(GdkPixbuf* image, const fs::path& path) {
   const double w = gdk_pixbuf_get_width(image);
   const double h = gdk_pixbuf_get_height(image);
   const double factor = std::min(kInvoiceLogoSide / w, kInvoiceLogoSide / h);
-  const int nw = std::max(1L, std::lround(w * factor));
-  const int nh = std::max(1L, std::lround(h * factor));
+  const int nw = static_cast<int>(std::max(1L, std::lround(w * factor)));
+  const int nh = static_cast<int>(std::max(1L, std::lround(h * factor)));
   GObjectPtr<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(image, nw, nh, GDK_INTERP_BILINEAR));
   if (scaled.p == nullptr) return make_error(std::string(kNoMemory));
   return save_png(scaled.p, path);

@@ -133,7 +133,7 @@ TEST_F(ExportCommandsTest, OpenExportFileOpensOnlyFilesWrittenThisRun) {
   std::mutex m;
   std::vector<fs::path> opened;
   std::string failure;
-  set_system_opener([&](const fs::path& p, ReplyFn reply) {
+  set_system_opener([&](const fs::path& p, const ReplyFn& reply) {
     std::lock_guard lock(m);
     opened.push_back(p);
     reply(failure.empty() ? Reply::null() : Reply::error(failure));

@@ -49,7 +49,7 @@ Image load(const fs::path& p) {
   const guchar* px = gdk_pixbuf_read_pixels(pb);
   for (int y = 0; y < img.height; ++y) {
     for (int x = 0; x < img.width; ++x) {
-      const guchar* p4 = px + y * stride + x * img.channels;
+      const guchar* p4 = px + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * img.channels;
       for (int c = 0; c < 4; ++c) img.rgba.push_back(c < img.channels ? p4[c] : 255);
     }
   }
