@@ -139,11 +139,9 @@ Result<fs::path> resolve_in_folder(const fs::path& path, const fs::path& folder)
 }
 
 Result<fs::path> resolve_written_file(const fs::path& path) {
-  auto resolved = resolve_regular_file(path);
-  if (!resolved || !app::was_written_this_run(*resolved)) {
-    return make_error(fmt::format("Not allowed to open path {}", path.string()));
-  }
-  return resolved;
+  auto resolved = path.is_absolute() ? app::written_regular_file(path) : std::nullopt;
+  if (!resolved) return make_error(fmt::format("Not allowed to open path {}", path.string()));
+  return *resolved;
 }
 
 }  // namespace vellamorth::shell
