@@ -1,17 +1,12 @@
 #include "app/opener.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 
-#include "core/os_error.hpp"
-
-extern char** environ;
+#include "core/text.hpp"
+#include "desktop/process.hpp"
 
 namespace vellamorth::app {
 
@@ -27,20 +22,14 @@ Installed& installed() {
   return i;
 }
 
-// Starts `xdg-open path` (found on the search path, no shell) and reaps it in the background.
-void spawn_xdg_open(const std::filesystem::path& path, const ReplyFn& reply) {
-  std::string program = "xdg-open";
-  std::string file = path.string();
-  char* argv[] = {program.data(), file.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ);
-  if (rc != 0) return reply(Reply::error(core::os_error_text(rc)));
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  reply(Reply::null());
+// Runs `xdg-open path` and waits a little for its answer: a program that is still running after
+// that has taken the file over. A start or an exit that failed is the service's error text.
+void run_xdg_open(const std::filesystem::path& path, const ReplyFn& reply) {
+  auto run = desktop::run_program({"xdg-open", path.string()}, desktop::Output::Capture, std::chrono::seconds(5));
+  if (!run) return reply(Reply::error(run.error()));
+  if (run->succeeded || run->timed_out) return reply(Reply::null());
+  std::string text = core::trim(run->err);
+  reply(Reply::error(text.empty() ? std::string("xdg-open could not open the file") : text));
 }
 
 }  // namespace
@@ -65,7 +54,7 @@ Reply open_with_system(const std::filesystem::path& path) {
   if (opener) {
     opener(path, reply);
   } else {
-    spawn_xdg_open(path, reply);
+    run_xdg_open(path, reply);
   }
   // An opener whose loop has ended never answers; the command must not wait for ever.
   if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {

@@ -1,7 +1,7 @@
 #pragma once
 // How the commands open a file with the desktop's default application. The window program
 // installs the shell's opener service at start; without it (vellamorth-invoke, tests) the
-// desktop's `xdg-open` is started for the file and not waited for.
+// desktop's `xdg-open` opens it (waited for a few seconds at most).
 #include <filesystem>
 #include <functional>
 
