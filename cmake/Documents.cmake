@@ -1,8 +1,8 @@
-# The PDF writer of the invoice documents: libharu (no pkg-config file in Debian) and HarfBuzz's
-# subsetter, and the amount font (DejaVu Sans) included in the binary at build time.
+# The PDF writer of the invoice documents: libharu (no pkg-config file in Debian), HarfBuzz's
+# subsetter and libpng (logo images), and the amount font (DejaVu Sans) included in the binary at build time.
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
 find_library(HPDF_LIBRARY hpdf REQUIRED)
-pkg_check_modules(DOCUMENTS_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz-subset)
+pkg_check_modules(DOCUMENTS_LIBS REQUIRED IMPORTED_TARGET harfbuzz-subset libpng)
 
 set(VELLAMORTH_AMOUNT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
     CACHE FILEPATH "The TrueType font of the amounts on PDF invoices (fonts-dejavu-core)")
@@ -15,4 +15,4 @@ set_source_files_properties(${documents_gen}/amount_font.cpp PROPERTIES OBJECT_D
 
 target_sources(vellamorth_retainer PRIVATE ${documents_gen}/amount_font.cpp)
 target_include_directories(vellamorth_retainer SYSTEM PRIVATE ${HPDF_INCLUDE_DIR})
-target_link_libraries(vellamorth_retainer PUBLIC ${HPDF_LIBRARY} PkgConfig::DOCUMENTS_HARFBUZZ)
+target_link_libraries(vellamorth_retainer PUBLIC ${HPDF_LIBRARY} PkgConfig::DOCUMENTS_LIBS)

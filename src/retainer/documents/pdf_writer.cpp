@@ -1,21 +1,20 @@
 #include "retainer/documents/pdf_writer.hpp"
 
 // libharu: the public interface, and the few internals that loading a font from memory, the page
-// boxes, the compression of an image's transparency and a correct ToUnicode map need.
+// boxes and a correct ToUnicode map need.
+#include <fmt/format.h>
+#include <hb-subset.h>
+#include <hb.h>
 #include <hpdf.h>
 #include <hpdf_doc.h>
 #include <hpdf_fontdef.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
-
-#include <hb-subset.h>
-#include <hb.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstring>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "core/utf8.hpp"
 #include "retainer/documents/pdf_text.hpp"
@@ -100,6 +99,9 @@ std::string to_unicode_cmap(const std::set<char32_t>& code_points) {
   return out;
 }
 
+// Images beyond this many pixels are refused rather than decoded (4 bytes each while decoding).
+constexpr std::uint64_t kMaxImagePixels = 50'000'000;
+
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic) {
   return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
@@ -175,11 +177,49 @@ struct PdfWriter::Impl {
     }
     // libharu's own ToUnicode stream for this encoding is not a valid map; write one that is, so
     // that text extraction and copying give the amounts' characters.
-    if (auto* map = static_cast<HPDF_Dict>(HPDF_Dict_GetItem(f.font, "ToUnicode", HPDF_OCLASS_DICT)); map && map->stream) {
+    if (auto* map = static_cast<HPDF_Dict>(HPDF_Dict_GetItem(f.font, "ToUnicode", HPDF_OCLASS_DICT));
+        map && map->stream) {
       HPDF_MemStream_FreeData(map->stream);
       HPDF_Stream_WriteStr(map->stream, to_unicode_cmap(f.code_points).c_str());
     }
     HPDF_ResetError(doc);
+  }
+
+  // A PNG decoded to 8-bit RGBA (palette, grey, 16-bit and interlaced files alike): the colour as
+  // the image and, unless every pixel is opaque, the alpha channel as its soft mask. libpng's
+  // simplified reader reports a damaged file as a failure (libharu's own PNG loader aborts the
+  // process on one).
+  HPDF_Image load_png(std::span<const std::uint8_t> bytes) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return nullptr;
+    if (png.width == 0 || png.height == 0 || std::uint64_t{png.width} * png.height > kMaxImagePixels) {
+      png_image_free(&png);
+      return nullptr;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    const std::size_t pixels = std::size_t{png.width} * png.height;
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+      png_image_free(&png);
+      return nullptr;
+    }
+    std::vector<std::uint8_t> color(pixels * 3);
+    std::vector<std::uint8_t> alpha(pixels);
+    bool opaque = true;
+    for (std::size_t i = 0; i < pixels; ++i) {
+      color[3 * i] = rgba[4 * i];
+      color[3 * i + 1] = rgba[4 * i + 1];
+      color[3 * i + 2] = rgba[4 * i + 2];
+      alpha[i] = rgba[4 * i + 3];
+      opaque = opaque && alpha[i] == 255;
+    }
+    HPDF_Image image = HPDF_LoadRawImageFromMem(doc, color.data(), png.width, png.height, HPDF_CS_DEVICE_RGB, 8);
+    if (image && !opaque) {
+      HPDF_Image mask = HPDF_LoadRawImageFromMem(doc, alpha.data(), png.width, png.height, HPDF_CS_DEVICE_GRAY, 8);
+      if (!mask || HPDF_Image_AddSMask(image, mask) != HPDF_OK) return nullptr;
+    }
+    return image;
   }
 
   void draw(HPDF_Page page, const PdfPage& ops) {
@@ -251,19 +291,14 @@ std::optional<PdfFontHandle> PdfWriter::add_truetype_font(std::span<const std::u
 std::optional<PdfImage> PdfWriter::add_image(std::span<const std::uint8_t> bytes) {
   if (!impl_->doc) return std::nullopt;
   HPDF_Image image = nullptr;
-  const auto size = static_cast<HPDF_UINT>(bytes.size());
   if (starts_with(bytes, "\x89PNG\r\n\x1a\n")) {
-    image = HPDF_LoadPngImageFromMem(impl_->doc, bytes.data(), size);
+    image = impl_->load_png(bytes);
   } else if (starts_with(bytes, "\xFF\xD8\xFF")) {
-    image = HPDF_LoadJpegImageFromMem(impl_->doc, bytes.data(), size);
+    image = HPDF_LoadJpegImageFromMem(impl_->doc, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
   }
   if (!image) {
     HPDF_ResetError(impl_->doc);
     return std::nullopt;
-  }
-  // The transparency of a PNG becomes a soft mask, which the library leaves uncompressed.
-  if (auto* mask = static_cast<HPDF_Dict>(HPDF_Dict_GetItem(image, "SMask", HPDF_OCLASS_DICT))) {
-    mask->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
   }
   impl_->images.push_back(image);
   return PdfImage{impl_->images.size() - 1, HPDF_Image_GetWidth(image), HPDF_Image_GetHeight(image)};
