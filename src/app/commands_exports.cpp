@@ -51,6 +51,15 @@ void register_export_commands(CommandTable& table) {
     });
   });
 
+  register_command(table, "export_invoice_pdf", [](AppContext&, const Invocation& inv) -> Next {
+    auto a = args<std::string, std::string, std::optional<std::string>>(inv, {"clientId", "month", "exportFolder"});
+    if (!a) return Next::error(a.error());
+    return export_step([a = std::move(*a)](DataStore& ds) {
+      const auto& [client_id, month, folder] = a;
+      return ds.export_invoice_pdf(client_id, month, folder);
+    });
+  });
+
   register_command(table, "open_export_file", [](AppContext&, const Invocation& inv) -> Next {
     auto path = arg<std::string>(inv, "path");
     if (!path) return Next::error(path.error());

@@ -9,7 +9,7 @@
 
 namespace vellamorth::app {
 
-// Registers export_period_csv, export_invoice_html and open_export_file.
+// Registers export_period_csv, export_invoice_html, export_invoice_pdf and open_export_file.
 void register_export_commands(CommandTable& table);
 
 // The step under the store lock of an export that writes one file: runs `run` and records the

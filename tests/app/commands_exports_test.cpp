@@ -164,3 +164,31 @@ TEST_F(ExportCommandsTest, OpenExportFileOpensOnlyFilesWrittenThisRun) {
 
 }  // namespace
 }  // namespace vellamorth::app
+
+namespace vellamorth::app {
+namespace {
+
+TEST_F(ExportCommandsTest, InvoicePdf) {
+  const std::string pdf =
+      path_of(call("export_invoice_pdf", {{"clientId", "acme"}, {"month", "2024-03-01"}, {"exportFolder", out}}));
+  EXPECT_EQ(pdf, (out / "vellamorth-invoice-inv-001.pdf").string());
+  EXPECT_TRUE(was_written_this_run(pdf));
+  auto bytes = core::read_file(pdf);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(
+      path_of(call("export_invoice_pdf", {{"clientId", "acme"}, {"month", "2024-03-01"}, {"exportFolder", nullptr}})),
+      (env.download_dir() / "vellamorth-invoice-inv-001.pdf").string());
+
+  const Reply missing = call("export_invoice_pdf", {{"clientId", "acme"}});
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.body,
+            "invalid args `month` for command `export_invoice_pdf`: command export_invoice_pdf missing required key "
+            "month");
+  const Reply not_found = call("export_invoice_pdf", {{"clientId", "acme"}, {"month", "2024-04-01"}});
+  EXPECT_FALSE(not_found.ok);
+  EXPECT_EQ(not_found.body, "Invoice not found");
+}
+
+}  // namespace
+}  // namespace vellamorth::app

@@ -37,6 +37,9 @@ class DocumentOperations {
   // The HTML document, or with `print_ready` the one that opens the print dialog ("-print.html").
   Result<std::string> export_invoice_html(std::string_view client_id, std::string_view month,
                                           const std::optional<std::string>& export_folder, bool print_ready);
+  // The PDF document ("vellamorth-invoice-{safe number}.pdf"; invoice_pdf.hpp).
+  Result<std::string> export_invoice_pdf(std::string_view client_id, std::string_view month,
+                                         const std::optional<std::string>& export_folder);
   // The month CSV of the month of `reference` ("%Y-%m-%d"); changes nothing in the store.
   Result<std::string> export_period_csv(std::string_view reference,
                                         const std::optional<std::string>& export_folder) const;

@@ -10,6 +10,7 @@
 #include "core/fs.hpp"
 #include "core/text.hpp"
 #include "retainer/documents/amount_font.hpp"
+#include "retainer/documents/documents.hpp"
 #include "retainer/documents/money.hpp"
 #include "retainer/documents/pdf_text.hpp"
 
@@ -373,5 +374,12 @@ std::string render_invoice_pdf(const InvoiceExportView& view, std::span<const st
 }
 
 std::string render_invoice_pdf(const InvoiceExportView& view) { return render_invoice_pdf(view, amount_font_ttf()); }
+
+Result<std::string> DocumentOperations::export_invoice_pdf(std::string_view client_id, std::string_view month,
+                                                           const std::optional<std::string>& export_folder) {
+  return export_invoice_document(
+      client_id, month, export_folder, ".pdf",
+      [](const InvoiceExportView& view) -> Result<std::string> { return render_invoice_pdf(view); });
+}
 
 }  // namespace vellamorth::retainer

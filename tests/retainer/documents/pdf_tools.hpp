@@ -1,5 +1,6 @@
 #pragma once
 // Runs the PDF checking tools of poppler-utils and qpdf on a document (argument vector, no shell).
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@ struct ToolRun {
 };
 
 // Runs `args[0]` (found on the search path) and collects its standard output; standard error is
-// kept apart in `err_file` when one is given, else dropped.
+// dropped.
 inline ToolRun run_tool(const std::vector<std::string>& args) {
   ToolRun run;
   int pipe_fds[2];
