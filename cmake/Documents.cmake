@@ -1,8 +1,8 @@
 # The PDF writer of the invoice documents: libharu (no pkg-config file in Debian), HarfBuzz's
-# subsetter and libpng (logo images), and the amount font (DejaVu Sans) included in the binary at build time.
+# subsetter, libpng and zlib (logo images), and the amount font (DejaVu Sans) included in the binary at build time.
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
 find_library(HPDF_LIBRARY hpdf REQUIRED)
-pkg_check_modules(DOCUMENTS_LIBS REQUIRED IMPORTED_TARGET harfbuzz-subset libpng)
+pkg_check_modules(DOCUMENTS_LIBS REQUIRED IMPORTED_TARGET harfbuzz-subset libpng zlib)
 
 set(VELLAMORTH_AMOUNT_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
     CACHE FILEPATH "The TrueType font of the amounts on PDF invoices (fonts-dejavu-core)")

@@ -11,9 +11,11 @@
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "core/utf8.hpp"
@@ -102,6 +104,85 @@ std::string to_unicode_cmap(const std::set<char32_t>& code_points) {
 // Images beyond this many pixels are refused rather than decoded (4 bytes each while decoding).
 constexpr std::uint64_t kMaxImagePixels = 50'000'000;
 
+// A PNG made ready for the document: 8-bit colour and, unless every pixel is opaque, its alpha
+// channel, each Flate-compressed.
+struct PreparedPng {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string color;  // DeviceRGB, compressed
+  std::string alpha;  // DeviceGray soft mask, compressed; empty when opaque
+};
+
+std::string deflate_bytes(const std::vector<std::uint8_t>& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, raw.data(), static_cast<uLong>(raw.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
+// Decodes a PNG (palette, grey, 16-bit and interlaced files alike) to 8-bit RGBA with libpng's
+// simplified reader, which reports a damaged file as a failure (libharu's own PNG loader ends the
+// process on one), and compresses colour and alpha apart.
+std::optional<PreparedPng> prepare_png(std::span<const std::uint8_t> bytes) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
+  if (png.width == 0 || png.height == 0 || std::uint64_t{png.width} * png.height > kMaxImagePixels) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  const std::size_t pixels = std::size_t{png.width} * png.height;
+  std::vector<std::uint8_t> rgba(pixels * 4);
+  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> color(pixels * 3);
+  std::vector<std::uint8_t> alpha(pixels);
+  bool opaque = true;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    color[3 * i] = rgba[4 * i];
+    color[3 * i + 1] = rgba[4 * i + 1];
+    color[3 * i + 2] = rgba[4 * i + 2];
+    alpha[i] = rgba[4 * i + 3];
+    opaque = opaque && alpha[i] == 255;
+  }
+  PreparedPng out{png.width, png.height, deflate_bytes(color), opaque ? std::string() : deflate_bytes(alpha)};
+  if (out.color.empty() || (!opaque && out.alpha.empty())) return std::nullopt;
+  return out;
+}
+
+// The last logo prepared, by its file's bytes: every invoice of a run carries the same logo, and
+// decoding and compressing it costs far more than the rest of the document.
+std::shared_ptr<const PreparedPng> prepared_png(std::span<const std::uint8_t> bytes) {
+  static std::mutex mutex;
+  static std::string last_bytes;
+  static std::shared_ptr<const PreparedPng> last;
+  const std::string_view key(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  {
+    std::lock_guard lock(mutex);
+    if (last && key == last_bytes) return last;
+  }
+  auto prepared = prepare_png(bytes);
+  if (!prepared) return nullptr;
+  auto shared = std::make_shared<const PreparedPng>(std::move(*prepared));
+  std::lock_guard lock(mutex);
+  last_bytes = key;
+  last = shared;
+  return shared;
+}
+
+// Writes the Filter entry of a stream whose bytes are compressed already (libharu drops a Filter
+// entry of a stream that it does not compress itself).
+HPDF_STATUS write_flate_filter(HPDF_Dict, HPDF_Stream out) {
+  return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+}
+
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic) {
   return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
@@ -185,39 +266,34 @@ struct PdfWriter::Impl {
     HPDF_ResetError(doc);
   }
 
-  // A PNG decoded to 8-bit RGBA (palette, grey, 16-bit and interlaced files alike): the colour as
-  // the image and, unless every pixel is opaque, the alpha channel as its soft mask. libpng's
-  // simplified reader reports a damaged file as a failure (libharu's own PNG loader aborts the
-  // process on one).
+  // An image XObject of compressed 8-bit samples.
+  HPDF_Image compressed_image(std::uint32_t width, std::uint32_t height, const char* color_space,
+                              const std::string& data) {
+    HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
+    if (!image) return nullptr;
+    image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+    image->filter = HPDF_STREAM_FILTER_NONE;
+    image->write_fn = write_flate_filter;
+    if (HPDF_Dict_AddName(image, "Type", "XObject") != HPDF_OK ||
+        HPDF_Dict_AddName(image, "Subtype", "Image") != HPDF_OK ||
+        HPDF_Dict_AddNumber(image, "Width", static_cast<HPDF_INT32>(width)) != HPDF_OK ||
+        HPDF_Dict_AddNumber(image, "Height", static_cast<HPDF_INT32>(height)) != HPDF_OK ||
+        HPDF_Dict_AddName(image, "ColorSpace", color_space) != HPDF_OK ||
+        HPDF_Dict_AddNumber(image, "BitsPerComponent", 8) != HPDF_OK ||
+        HPDF_Stream_Write(image->stream, reinterpret_cast<const HPDF_BYTE*>(data.data()),
+                          static_cast<HPDF_UINT>(data.size())) != HPDF_OK) {
+      return nullptr;
+    }
+    return image;
+  }
+
   HPDF_Image load_png(std::span<const std::uint8_t> bytes) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return nullptr;
-    if (png.width == 0 || png.height == 0 || std::uint64_t{png.width} * png.height > kMaxImagePixels) {
-      png_image_free(&png);
-      return nullptr;
-    }
-    png.format = PNG_FORMAT_RGBA;
-    const std::size_t pixels = std::size_t{png.width} * png.height;
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-      png_image_free(&png);
-      return nullptr;
-    }
-    std::vector<std::uint8_t> color(pixels * 3);
-    std::vector<std::uint8_t> alpha(pixels);
-    bool opaque = true;
-    for (std::size_t i = 0; i < pixels; ++i) {
-      color[3 * i] = rgba[4 * i];
-      color[3 * i + 1] = rgba[4 * i + 1];
-      color[3 * i + 2] = rgba[4 * i + 2];
-      alpha[i] = rgba[4 * i + 3];
-      opaque = opaque && alpha[i] == 255;
-    }
-    HPDF_Image image = HPDF_LoadRawImageFromMem(doc, color.data(), png.width, png.height, HPDF_CS_DEVICE_RGB, 8);
-    if (image && !opaque) {
-      HPDF_Image mask = HPDF_LoadRawImageFromMem(doc, alpha.data(), png.width, png.height, HPDF_CS_DEVICE_GRAY, 8);
-      if (!mask || HPDF_Image_AddSMask(image, mask) != HPDF_OK) return nullptr;
+    const auto png = prepared_png(bytes);
+    if (!png) return nullptr;
+    HPDF_Image image = compressed_image(png->width, png->height, "DeviceRGB", png->color);
+    if (image && !png->alpha.empty()) {
+      HPDF_Image mask = compressed_image(png->width, png->height, "DeviceGray", png->alpha);
+      if (!mask || HPDF_Dict_Add(image, "SMask", mask) != HPDF_OK) return nullptr;
     }
     return image;
   }
