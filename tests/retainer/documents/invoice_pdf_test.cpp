@@ -133,6 +133,23 @@ TEST_F(InvoicePdfDocumentTest, AmountsWithoutTheAmountFont) {
   EXPECT_THAT(text_of(write("dollar.pdf", render_invoice_pdf(v, bytes))), HasSubstr("$1,234.50"));
 }
 
+TEST_F(InvoicePdfDocumentTest, SymbolsInTheAmountFont) {
+  struct Case {
+    const char* symbol;
+    const char* shown;  // what a reader extracts; empty when only the file's soundness counts
+  } cases[] = {{"₹", "₹12.50"}, {"zł", "zł12.50"}, {"₿", ""}, {"🙂", ""}, {"\xFF", ""}};
+  for (const auto& c : cases) {
+    InvoiceExportView v = hourly_view(1);
+    v.subtotal = 12.5;
+    v.config.currency_symbol = c.symbol;
+    const fs::path pdf = write("symbol.pdf", render_invoice_pdf(v));
+    EXPECT_EQ(test::run_tool({"qpdf", "--check", pdf.string()}).status, 0) << c.symbol;
+    if (*c.shown) {
+      EXPECT_THAT(text_of(pdf), HasSubstr(c.shown));
+    }
+  }
+}
+
 TEST_F(InvoicePdfDocumentTest, OnePageInvoiceIsSmall) {
   const std::string bytes = render_invoice_pdf(hourly_view(5));
   EXPECT_LT(bytes.size(), 40u * 1024) << "the whole font alone is " << amount_font_ttf().size() << " bytes";
