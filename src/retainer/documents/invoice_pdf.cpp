@@ -377,9 +377,13 @@ std::string render_invoice_pdf(const InvoiceExportView& view) { return render_in
 
 Result<std::string> DocumentOperations::export_invoice_pdf(std::string_view client_id, std::string_view month,
                                                            const std::optional<std::string>& export_folder) {
-  return export_invoice_document(
-      client_id, month, export_folder, ".pdf",
-      [](const InvoiceExportView& view) -> Result<std::string> { return render_invoice_pdf(view); });
+  return export_invoice_document(client_id, month, export_folder, ".pdf",
+                                 [](const InvoiceExportView& view) -> Result<std::string> {
+                                   std::string bytes = render_invoice_pdf(view);
+                                   // Only a PDF library that cannot allocate a document gives nothing.
+                                   if (bytes.empty()) return make_error("Cannot create the PDF document");
+                                   return bytes;
+                                 });
 }
 
 }  // namespace vellamorth::retainer

@@ -35,7 +35,8 @@ struct InvoicePdfAssets {
   std::optional<PdfImage> logo;
 };
 
-// The document's bytes, with the program's amount font.
+// The document's bytes, with the program's amount font. Empty only when the PDF library cannot
+// allocate a document.
 std::string render_invoice_pdf(const InvoiceExportView& view);
 // The same with the given amount font bytes (amounts fall back to Helvetica when they are not a
 // usable TrueType font).
