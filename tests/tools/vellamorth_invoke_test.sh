@@ -38,6 +38,18 @@ expect "logo check" '{"cmd":"validate_branding_image","args":{"path":"/no/such/l
   '{"ok":false,"error":"Selected logo file does not exist"}'
 expect "opening a file this run did not write" "{\"cmd\":\"open_export_file\",\"args\":{\"path\":\"$root\"}}" \
   "{\"ok\":false,\"error\":\"Not allowed to open path $root\"}"
+# A PDF invoice of a stored record: the reply names the file, which is a sound PDF.
+mkdir -p "$XDG_DATA_HOME/vellamorth"
+cat > "$XDG_DATA_HOME/vellamorth/vellamorth_data.json" <<'JSON'
+{"clients":[{"id":"acme","name":"Acme Corp.","active":true}],"weeks":{},
+ "invoices":[{"clientId":"acme","month":"2024-03-01","billingModel":"hourly","usedHours":2,"hourlyRate":90,"invoiceNumber":"INV-001"}]}
+JSON
+expect "invoice PDF export" "{\"cmd\":\"export_invoice_pdf\",\"args\":{\"clientId\":\"acme\",\"month\":\"2024-03-01\",\"exportFolder\":\"$root/out\"}}" \
+  "{\"ok\":true,\"value\":\"$root/out/vellamorth-invoice-inv-001.pdf\"}"
+if ! qpdf --check "$root/out/vellamorth-invoice-inv-001.pdf" >/dev/null 2>&1; then
+  echo "FAIL invoice PDF content" >&2
+  fail=1
+fi
 
 # With --parallel the order may differ; every id comes back once.
 got=$(printf '{"cmd":"a","id":1}\n{"cmd":"b","id":2}\n{"cmd":"c","id":3}\n' | "$tool" --parallel | sort)
