@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "retainer/documents/money.hpp"
+
 namespace vellamorth::retainer {
 namespace {
 
@@ -172,6 +174,13 @@ TEST(HtmlToPlainLines, Fragments) {
       {"Zürich — “Süd”", {"Zurich - \"Sud\""}},
   };
   for (const auto& c : cases) EXPECT_EQ(html_to_plain_lines(c.in), c.out) << c.in;
+}
+
+// The fragments come from html_multiline: the lines typed come back, trimmed and made ASCII.
+TEST(HtmlToPlainLines, UndoesHtmlMultiline) {
+  EXPECT_EQ(html_to_plain_lines(html_multiline("  Acme & Sons <Ltd>  \n\n \"Quote\" \r\nStraße 3\n")),
+            (Lines{"Acme & Sons <Ltd>", "\"Quote\"", "Strasse 3"}));
+  EXPECT_EQ(html_to_plain_lines(html_multiline(" \n\t\n")), Lines{});
 }
 
 }  // namespace
