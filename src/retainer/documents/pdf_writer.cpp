@@ -183,6 +183,17 @@ HPDF_STATUS write_flate_filter(HPDF_Dict, HPDF_Stream out) {
   return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
 }
 
+// The library refuses a text of more bytes than a PDF string may hold, and with it the whole
+// document; a line that long runs far off the page anyway, so it is cut (between characters).
+constexpr std::size_t kMaxShownBytes = 32'000;
+
+std::string_view shown_part(std::string_view text) {
+  if (text.size() <= kMaxShownBytes) return text;
+  std::size_t end = kMaxShownBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic) {
   return bytes.size() >= magic.size() && std::memcmp(bytes.data(), magic.data(), magic.size()) == 0;
 }
@@ -318,11 +329,8 @@ struct PdfWriter::Impl {
       } else if (const auto* move = std::get_if<pdf_op::MoveText>(&op)) {
         HPDF_Page_SetTextMatrix(page, 1, 0, 0, 1, pt(move->x), pt(move->y));
       } else if (const auto* show = std::get_if<pdf_op::ShowText>(&op)) {
-        if (current && !current->font) {
-          HPDF_Page_ShowText(page, pdf_safe_text(show->text).c_str());
-        } else {
-          HPDF_Page_ShowText(page, show->text.c_str());
-        }
+        const std::string text(shown_part(current && !current->font ? pdf_safe_text(show->text) : show->text));
+        HPDF_Page_ShowText(page, text.c_str());
       } else if (const auto* color = std::get_if<pdf_op::StrokeColor>(&op)) {
         HPDF_Page_SetRGBStroke(page, color->r, color->g, color->b);
       } else if (const auto* width = std::get_if<pdf_op::LineWidth>(&op)) {
@@ -342,6 +350,8 @@ struct PdfWriter::Impl {
         HPDF_Page_DrawImage(page, image, pt(place->x), pt(place->y), static_cast<float>(inches_w * 72 * place->scale_x),
                             static_cast<float>(inches_h * 72 * place->scale_y));
       }
+      // An operation the library refused is left out; the rest of the page still goes in.
+      if (HPDF_GetError(doc) != HPDF_OK) HPDF_ResetError(doc);
     }
   }
 };

@@ -150,6 +150,18 @@ TEST_F(InvoicePdfDocumentTest, SymbolsInTheAmountFont) {
   }
 }
 
+// The library cannot hold a text of 64 KiB in one string; such a line is cut, the document stays.
+TEST_F(InvoicePdfDocumentTest, OverlongTextsAreCut) {
+  InvoiceExportView v = hourly_view(1);
+  v.terms = std::string(70'000, 'x');
+  v.bill_to_address_html = std::string(100'000, 'y') + "<br />After the long line";
+  const fs::path pdf = write("long.pdf", render_invoice_pdf(v));
+  EXPECT_EQ(test::run_tool({"qpdf", "--check", pdf.string()}).status, 0);
+  const std::string text = text_of(pdf);
+  EXPECT_NE(text.find("After the long line"), std::string::npos);
+  EXPECT_NE(text.find("Payment terms"), std::string::npos);
+}
+
 TEST_F(InvoicePdfDocumentTest, OnePageInvoiceIsSmall) {
   const std::string bytes = render_invoice_pdf(hourly_view(5));
   EXPECT_LT(bytes.size(), 40u * 1024) << "the whole font alone is " << amount_font_ttf().size() << " bytes";
