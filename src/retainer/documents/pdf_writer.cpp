@@ -1,17 +1,18 @@
 #include "retainer/documents/pdf_writer.hpp"
 
-// libharu: the public interface, and the few internals that loading a font from memory, the page
-// boxes and a correct ToUnicode map need.
 #include <fmt/format.h>
 #include <hb-subset.h>
 #include <hb.h>
+#include <png.h>
+#include <zlib.h>
+
+// libharu: the public interface, and the few internals that loading a font from memory, the page
+// boxes, images of compressed samples and a correct ToUnicode map need.
 #include <hpdf.h>
 #include <hpdf_doc.h>
 #include <hpdf_fontdef.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
-#include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
