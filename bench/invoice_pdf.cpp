@@ -1,8 +1,8 @@
 // render_invoice_pdf of an hourly invoice with 200 work lines over several pages, without and
 // with a logo the size of a prepared invoice logo (1600 x 800), each beside the raw write of the
-// same number of bytes. The logo is prepared once per file content and kept; "NewLogo" alternates
-// between two logo files, so that every render prepares its logo afresh. "Layout" is the page
-// operations alone, without the PDF.
+// same number of bytes as an export writes them (created or truncated, no flush to disk). The logo is prepared once per
+// file content and kept; "NewLogo" alternates between two logo files, so that every render prepares its logo afresh.
+// "Layout" is the page operations alone, without the PDF.
 #include "retainer/documents/invoice_pdf.hpp"
 
 #include <benchmark/benchmark.h>
@@ -81,7 +81,7 @@ void BM_RenderInvoicePdf(benchmark::State& state) {
 }
 
 void BM_RawWriteOfItsBytes(benchmark::State& state) {
-  vellamorth::bench::raw_write_fsync_rename(state, fixture().dir, fixture().plain_bytes);
+  vellamorth::bench::raw_write_direct(state, fixture().dir / "raw.pdf", fixture().plain_bytes);
 }
 
 void BM_RenderInvoicePdfWithLogo(benchmark::State& state) {
@@ -91,7 +91,7 @@ void BM_RenderInvoicePdfWithLogo(benchmark::State& state) {
 }
 
 void BM_RawWriteOfItsBytesWithLogo(benchmark::State& state) {
-  vellamorth::bench::raw_write_fsync_rename(state, fixture().dir, fixture().logo_bytes);
+  vellamorth::bench::raw_write_direct(state, fixture().dir / "raw.pdf", fixture().logo_bytes);
 }
 
 void BM_RenderInvoicePdfWithNewLogo(benchmark::State& state) {
