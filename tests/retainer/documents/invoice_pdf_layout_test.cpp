@@ -105,13 +105,13 @@ Document read_pages(const std::vector<PdfPage>& pages) {
   return d;
 }
 
-#define EXPECT_PLACED(doc, text, f, sz, px, py) \
-  do {                                          \
-    const Placed& placed_ = (doc).at(text);     \
-    EXPECT_EQ(placed_.font, f) << text;         \
-    EXPECT_FLOAT_EQ(placed_.size, sz) << text;  \
-    EXPECT_NEAR(placed_.x, px, 1e-9) << text;   \
-    EXPECT_NEAR(placed_.y, py, 1e-9) << text;   \
+#define EXPECT_PLACED(doc, text, f, sz, px, py)    \
+  do {                                             \
+    const Placed& placed_ = (doc).at(text);        \
+    EXPECT_EQ(placed_.font, (f)) << (text);        \
+    EXPECT_FLOAT_EQ(placed_.size, (sz)) << (text); \
+    EXPECT_NEAR(placed_.x, (px), 1e-9) << (text);  \
+    EXPECT_NEAR(placed_.y, (py), 1e-9) << (text);  \
   } while (0)
 
 InvoiceExportView base_view() {

@@ -65,7 +65,7 @@ class InvoicePdfDocumentTest : public testing::Test {
   test::TempEnv env;
 
   fs::path write(const std::string& name, const std::string& bytes) {
-    const fs::path p = env.path() / name;
+    fs::path p = env.path() / name;
     test::write_bytes(p, bytes);
     return p;
   }
