@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "../tests/retainer/documents/invoice_fixture.hpp"
 #include "../tests/retainer/documents/png_fixture.hpp"
 #include "bench_support.hpp"
-#include "core/dates.hpp"
 #include "core/fs.hpp"
 
 namespace {
@@ -30,29 +30,7 @@ struct Fixture {
   std::string logo_bytes;
 
   Fixture() {
-    InvoiceExportView& v = plain;
-    v.config.currency_symbol = "€";
-    v.config.tax_label = "VAT";
-    v.config.tax_rate = 19;
-    v.invoice.hourlyRate = 95.5;
-    v.month_label = "March 2024";
-    v.invoice_number = "INV-001";
-    v.billing_model = "hourly";
-    v.terms = "Net 30";
-    v.sender_name = "Sam Consulting";
-    v.sender_address_html = "Road 2<br />12345 Town";
-    v.bill_to_name = "Acme Corp.";
-    v.bill_to_address_html = "1 Main St<br />Springfield";
-    v.payment_instructions_html = "IBAN DE00 1234 5678 9012<br />BIC ABCDEFGH";
-    const auto first = *vellamorth::core::parse_date("2024-03-01");
-    for (int i = 0; i < 200; ++i) {
-      v.work_lines.push_back({first + std::chrono::days{i % 31}, "Project " + std::to_string(i % 40),
-                              i % 3 ? "" : "Review and follow-up " + std::to_string(i), 1.5});
-    }
-    v.subtotal = 300 * 95.5;
-    v.tax_amount = v.subtotal * 0.19;
-    v.total = v.subtotal + v.tax_amount;
-    v.balance_due = v.total;
+    plain = vellamorth::test::hourly_invoice_view(200);
     with_logo = plain;
     const fs::path logo = dir / "consultant-invoice-logo.png";
     if (!vellamorth::core::write_file_direct(logo, vellamorth::test::make_png(1600, 800, {30, 90, 200, 160})))

@@ -14,6 +14,7 @@
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
 #include "retainer/documents/amount_font.hpp"
+#include "retainer/documents/invoice_fixture.hpp"
 #include "retainer/documents/pdf_tools.hpp"
 #include "retainer/documents/png_fixture.hpp"
 #include "test_env.hpp"
@@ -25,40 +26,6 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
 
-core::Date date(const char* text) { return *core::parse_date(text); }
-
-InvoiceExportView hourly_view(int lines) {
-  InvoiceExportView v;
-  v.config.currency_symbol = "€";
-  v.config.currency_code = "EUR";
-  v.config.tax_label = "VAT";
-  v.config.tax_rate = 10;
-  v.invoice.billingModel = "hourly";
-  v.invoice.hourlyRate = 82.3;
-  v.invoice.amountPaid = 100;
-  v.month_label = "March 2024";
-  v.invoice_number = "INV-001";
-  v.billing_model = "hourly";
-  v.terms = "Net 30";
-  v.sender_name = "Sam Consulting";
-  v.sender_address_html = "Road 2<br />Town";
-  v.bill_to_name = "Acme Corp.";
-  v.bill_to_address_html = "1 Main St<br />Springfield";
-  v.payment_instructions_html = "IBAN DE00 1234";
-  double hours = 0;
-  for (int i = 0; i < lines; ++i) {
-    const double h = 1 + (i % 4) * 0.5;
-    v.work_lines.push_back({date("2024-03-01") + std::chrono::days{i % 31}, "Project " + std::to_string(i),
-                            i % 3 ? "" : "Notes " + std::to_string(i), h});
-    hours += h;
-  }
-  v.invoice.usedHours = hours;
-  v.subtotal = hours * v.invoice.hourlyRate;
-  v.tax_amount = v.subtotal / 10;
-  v.total = v.subtotal + v.tax_amount;
-  v.balance_due = v.total - 100;
-  return v;
-}
 
 class InvoicePdfDocumentTest : public testing::Test {
  protected:
@@ -77,7 +44,7 @@ class InvoicePdfDocumentTest : public testing::Test {
 };
 
 TEST_F(InvoicePdfDocumentTest, ReadsAsTheInvoice) {
-  InvoiceExportView v = hourly_view(3);
+  InvoiceExportView v = test::hourly_invoice_view(3);
   v.subtotal = 1234.5;
   const fs::path pdf = write("invoice.pdf", render_invoice_pdf(v));
   EXPECT_EQ(test::run_tool({"qpdf", "--check", pdf.string()}).status, 0);
@@ -120,7 +87,7 @@ TEST_F(InvoicePdfDocumentTest, ReadsAsTheInvoice) {
 }
 
 TEST_F(InvoicePdfDocumentTest, AmountsWithoutTheAmountFont) {
-  InvoiceExportView v = hourly_view(1);
+  InvoiceExportView v = test::hourly_invoice_view(1);
   v.subtotal = 1234.5;
   const std::string not_a_font = "not a font";
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(not_a_font.data()),
@@ -139,7 +106,7 @@ TEST_F(InvoicePdfDocumentTest, SymbolsInTheAmountFont) {
     const char* shown;  // what a reader extracts; empty when only the file's soundness counts
   } cases[] = {{"₹", "₹12.50"}, {"zł", "zł12.50"}, {"₿", ""}, {"🙂", ""}, {"\xFF", ""}};
   for (const auto& c : cases) {
-    InvoiceExportView v = hourly_view(1);
+    InvoiceExportView v = test::hourly_invoice_view(1);
     v.subtotal = 12.5;
     v.config.currency_symbol = c.symbol;
     const fs::path pdf = write("symbol.pdf", render_invoice_pdf(v));
@@ -152,7 +119,7 @@ TEST_F(InvoicePdfDocumentTest, SymbolsInTheAmountFont) {
 
 // The library cannot hold a text of 64 KiB in one string; such a line is cut, the document stays.
 TEST_F(InvoicePdfDocumentTest, OverlongTextsAreCut) {
-  InvoiceExportView v = hourly_view(1);
+  InvoiceExportView v = test::hourly_invoice_view(1);
   v.terms = std::string(70'000, 'x');
   v.bill_to_address_html = std::string(100'000, 'y') + "<br />After the long line";
   const fs::path pdf = write("long.pdf", render_invoice_pdf(v));
@@ -163,7 +130,7 @@ TEST_F(InvoicePdfDocumentTest, OverlongTextsAreCut) {
 }
 
 TEST_F(InvoicePdfDocumentTest, OnePageInvoiceIsSmall) {
-  const std::string bytes = render_invoice_pdf(hourly_view(5));
+  const std::string bytes = render_invoice_pdf(test::hourly_invoice_view(5));
   EXPECT_LT(bytes.size(), 40u * 1024) << "the whole font alone is " << amount_font_ttf().size() << " bytes";
   EXPECT_EQ(amount_font_ttf().size(), 759'720u);
   EXPECT_THAT(test::run_tool({"pdfinfo", write("small.pdf", bytes).string()}).out,
@@ -171,7 +138,7 @@ TEST_F(InvoicePdfDocumentTest, OnePageInvoiceIsSmall) {
 }
 
 TEST_F(InvoicePdfDocumentTest, EveryPageOfALongInvoiceRenders) {
-  const fs::path pdf = write("long.pdf", render_invoice_pdf(hourly_view(200)));
+  const fs::path pdf = write("long.pdf", render_invoice_pdf(test::hourly_invoice_view(200)));
   EXPECT_EQ(test::run_tool({"qpdf", "--check", pdf.string()}).status, 0);
   const std::string info = test::run_tool({"pdfinfo", pdf.string()}).out;
   const auto at = info.find("Pages:");
@@ -187,7 +154,7 @@ TEST_F(InvoicePdfDocumentTest, EveryPageOfALongInvoiceRenders) {
 }
 
 TEST_F(InvoicePdfDocumentTest, LogoKeepsItsTransparency) {
-  InvoiceExportView v = hourly_view(1);
+  InvoiceExportView v = test::hourly_invoice_view(1);
   ASSERT_TRUE(core::write_file_direct(env.path() / "logo.png", test::make_png(600, 300, {20, 90, 200, 128})));
   v.config.consultant_invoice_logo_path = "  " + (env.path() / "logo.png").string() + " ";
   const fs::path pdf = write("logo.pdf", render_invoice_pdf(v));
