@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -204,6 +205,7 @@ await call('save_week_rows', { weekStart: '2024-03-04', rows: [
 await call('get_monthly_invoices', { reference: '2024-03-04' });
 out.exported = await call('export_invoice_html', { clientId: id, month: '2024-03-01', exportFolder: folder });
 out.openExported = await call('plugin:opener|open_path', { path: out.exported.value ?? '' });
+out.exportedPdf = await call('export_invoice_pdf', { clientId: id, month: '2024-03-01', exportFolder: folder });
 out.openOther = await call('open_export_file', { path: outside });
 out.windowOpen = window.open('https://example.com/') === null;
 out.csp = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
@@ -274,6 +276,12 @@ return out;
     check(out["openExported"]["ok"] == true ||
               out["openExported"]["error"].get<std::string>().rfind("Not allowed", 0) != 0,
           "the exported invoice is within open_path's scope", out["openExported"].dump());
+    const std::string pdf = out["exportedPdf"]["ok"] == true ? out["exportedPdf"]["value"].get<std::string>() : "";
+    std::ifstream pdf_file(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    pdf_file.read(head.data(), 5);
+    check(pdf.size() > 4 && pdf.substr(pdf.size() - 4) == ".pdf" && head == "%PDF-",
+          "a PDF invoice is exported through the bridge", out["exportedPdf"].dump());
     error_is("openOther", "Not allowed to open path " + outside);
     check(out["windowOpen"] == true, "the page cannot open a new window");
     const std::string csp = out["csp"].get<std::string>();
