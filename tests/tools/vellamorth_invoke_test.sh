@@ -38,18 +38,6 @@ expect "logo check" '{"cmd":"validate_branding_image","args":{"path":"/no/such/l
   '{"ok":false,"error":"Selected logo file does not exist"}'
 expect "opening a file this run did not write" "{\"cmd\":\"open_export_file\",\"args\":{\"path\":\"$root\"}}" \
   "{\"ok\":false,\"error\":\"Not allowed to open path $root\"}"
-# A PDF invoice of a stored record: the reply names the file, which is a sound PDF.
-mkdir -p "$XDG_DATA_HOME/vellamorth"
-cat > "$XDG_DATA_HOME/vellamorth/vellamorth_data.json" <<'JSON'
-{"clients":[{"id":"acme","name":"Acme Corp.","active":true}],"weeks":{},
- "invoices":[{"clientId":"acme","month":"2024-03-01","billingModel":"hourly","usedHours":2,"hourlyRate":90,"invoiceNumber":"INV-001"}]}
-JSON
-expect "invoice PDF export" "{\"cmd\":\"export_invoice_pdf\",\"args\":{\"clientId\":\"acme\",\"month\":\"2024-03-01\",\"exportFolder\":\"$root/out\"}}" \
-  "{\"ok\":true,\"value\":\"$root/out/vellamorth-invoice-inv-001.pdf\"}"
-if ! qpdf --check "$root/out/vellamorth-invoice-inv-001.pdf" >/dev/null 2>&1; then
-  echo "FAIL invoice PDF content" >&2
-  fail=1
-fi
 
 # With --parallel the order may differ; every id comes back once.
 got=$(printf '{"cmd":"a","id":1}\n{"cmd":"b","id":2}\n{"cmd":"c","id":3}\n' | "$tool" --parallel | sort)
@@ -156,4 +144,19 @@ printf 'bundle' >"$root/Vellamorth.AppImage"
 got=$(printf '{"cmd":"install_app"}\n' | APPIMAGE="$root/Vellamorth.AppImage" PATH="$root/helpers:/usr/bin:/bin" "$tool" 2>/dev/null)
 want="{\"ok\":true,\"value\":\"$HOME/.local/bin/vellamorth.AppImage\"}"
 if [[ $got != "$want" ]]; then printf 'FAIL install_app\n--- expected\n%s\n--- got\n%s\n' "$want" "$got" >&2; fail=1; fi
+
+# A PDF invoice of a stored record: the reply names the file, which is a sound PDF.
+rm -rf "$XDG_DATA_HOME/vellamorth" "$XDG_CONFIG_HOME/vellamorth"
+mkdir -p "$XDG_DATA_HOME/vellamorth"
+cat > "$XDG_DATA_HOME/vellamorth/vellamorth_data.json" <<'JSON'
+{"clients":[{"id":"acme","name":"Acme Corp.","active":true}],"weeks":{},
+ "invoices":[{"clientId":"acme","month":"2024-03-01","billingModel":"hourly","usedHours":2,"hourlyRate":90,"invoiceNumber":"INV-001"}]}
+JSON
+expect "invoice PDF export" "{\"cmd\":\"export_invoice_pdf\",\"args\":{\"clientId\":\"acme\",\"month\":\"2024-03-01\",\"exportFolder\":\"$root/out\"}}" \
+  "{\"ok\":true,\"value\":\"$root/out/vellamorth-invoice-inv-001.pdf\"}"
+if ! qpdf --check "$root/out/vellamorth-invoice-inv-001.pdf" >/dev/null 2>&1; then
+  echo "FAIL invoice PDF content" >&2
+  fail=1
+fi
+
 exit $fail
