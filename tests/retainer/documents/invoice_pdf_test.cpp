@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 using testing::Not;
 
-
 class InvoicePdfDocumentTest : public testing::Test {
  protected:
   test::TempEnv env;
