@@ -9,7 +9,7 @@
 
 #include "core/fs.hpp"
 #include "core/text.hpp"
-#include "retainer/documents/amount_font.hpp"
+#include "resources/amount_font.hpp"
 #include "retainer/documents/documents.hpp"
 #include "retainer/documents/money.hpp"
 #include "retainer/documents/pdf_text.hpp"
@@ -373,7 +373,9 @@ std::string render_invoice_pdf(const InvoiceExportView& view, std::span<const st
   return writer.build(layout_invoice_pdf(view, assets));
 }
 
-std::string render_invoice_pdf(const InvoiceExportView& view) { return render_invoice_pdf(view, amount_font_ttf()); }
+std::string render_invoice_pdf(const InvoiceExportView& view) {
+  return render_invoice_pdf(view, resources::amount_font_ttf());
+}
 
 Result<std::string> DocumentOperations::export_invoice_pdf(std::string_view client_id, std::string_view month,
                                                            const std::optional<std::string>& export_folder) {

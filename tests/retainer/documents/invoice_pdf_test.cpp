@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/fs.hpp"
+#include "resources/amount_font.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
-#include "retainer/documents/amount_font.hpp"
 #include "retainer/documents/invoice_fixture.hpp"
 #include "retainer/documents/pdf_tools.hpp"
 #include "retainer/documents/png_fixture.hpp"
@@ -130,8 +130,8 @@ TEST_F(InvoicePdfDocumentTest, OverlongTextsAreCut) {
 
 TEST_F(InvoicePdfDocumentTest, OnePageInvoiceIsSmall) {
   const std::string bytes = render_invoice_pdf(test::hourly_invoice_view(5));
-  EXPECT_LT(bytes.size(), 40u * 1024) << "the whole font alone is " << amount_font_ttf().size() << " bytes";
-  EXPECT_EQ(amount_font_ttf().size(), 759'720u);
+  EXPECT_LT(bytes.size(), 40u * 1024) << "the whole font alone is " << resources::amount_font_ttf().size() << " bytes";
+  EXPECT_EQ(resources::amount_font_ttf().size(), 759'720u);
   EXPECT_THAT(test::run_tool({"pdfinfo", write("small.pdf", bytes).string()}).out,
               testing::ContainsRegex("Pages: +1\n"));
 }
