@@ -204,11 +204,14 @@ class CountingIterator {
   using value_type = char;
   using difference_type = std::ptrdiff_t;
   using pointer = const char*;
-  using reference = const char&;
+  using reference = char;
 
   CountingIterator() = default;
   CountingIterator(Cursor* c, bool at_end) : c_(c), at_end_(at_end) {}
-  reference operator*() const { return *c_->pos; }
+  // The tokenizer takes a NUL byte for the end of the input; here it is a character like any
+  // other that cannot stand outside a string (and inside one it is a control character), so it
+  // reaches the tokenizer as another such byte.
+  reference operator*() const { return *c_->pos == '\0' ? '\x01' : *c_->pos; }
   CountingIterator& operator++() {
     ++c_->pos;
     return *this;
@@ -424,6 +427,8 @@ bool walk(Driver& d, const nlohmann::json& v) {
 
 Status read_text(std::string_view text, void* target, StartRoot start) {
   Driver driver(Mode::Text, target, start);
+  // The tokenizer passes over a byte-order mark at the start (as text editors write one) and
+  // counts its bytes in the positions.
   Cursor cursor{text.data(), text.data() + text.size()};
   SaxHandler handler(driver, text, cursor);
   CountingIterator first(&cursor, false), last(&cursor, true);
@@ -440,6 +445,12 @@ Status read_value(const nlohmann::json& value, void* target, StartRoot start) {
 }
 
 }  // namespace detail
+
+std::string_view skip_byte_order_mark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+  return text;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing

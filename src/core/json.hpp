@@ -152,9 +152,12 @@ concept Writable = requires(Writer& w, const T& v) {
 // ---------------------------------------------------------------------------------------------
 // What callers use
 
-// A value read from JSON text; errors end with " at line L column C".
+// A value read from JSON text (a file's): errors end with " at line L column C". A UTF-8
+// byte-order mark before the value is passed over, as text editors write one.
 template <Readable T>
 Result<T> from_text(std::string_view text);
+// The text without the UTF-8 byte-order mark at its start, if it has one.
+std::string_view skip_byte_order_mark(std::string_view text);
 // A value read from a parsed JSON value (command arguments); errors carry no position.
 template <Readable T>
 Result<T> from_value(const nlohmann::json& value);

@@ -78,6 +78,8 @@ InvoiceFigures invoice_figures(const Client* client, double used, double include
   }
   const double tax = clamp_tax_rate(tax_rate);
   f.amount_due = (tax * subtotal) / 100 + subtotal;
+  // A value that is not a number is not at or below epsilon, so it never makes a month empty.
+  f.empty = f.used <= kMoneyEpsilon && f.fee <= kMoneyEpsilon && f.amount_due <= kMoneyEpsilon;
   // A record never holds a number that is not finite.
   f.used = finite_or_zero(f.used);
   f.rate = finite_or_zero(f.rate);
@@ -123,7 +125,7 @@ Result<std::vector<InvoiceRecord>> change::sync_monthly_invoices(StoreData& data
       }
       const InvoiceFigures f = invoice_figures(client, s.usedHours, s.includedHours, config.tax_rate);
 
-      if (f.used <= kMoneyEpsilon && f.fee <= kMoneyEpsilon && f.amount_due <= kMoneyEpsilon) {
+      if (f.empty) {
         for (auto& slot : slots)
           if (!slot.removed && slot.record.clientId == s.clientId && !slot.record.locked &&
               !(slot.record.amountPaid > 0))

@@ -26,10 +26,15 @@ struct InvoiceFigures {
   double included = 0;
   double overage = 0;
   double amount_due = 0;
+  // Whether the month is empty (no hours, no fee, nothing due), decided on the figures as worked
+  // out, before any that are not finite are stored as 0: hours that add up to infinity are not
+  // an empty month.
+  bool empty = false;
 };
 
 // The figures of one month's invoice from the client's terms and the month's hours, with the tax
-// rate in percent (clamped to 0..100). Nothing that is not finite comes out: such a result is 0.
+// rate in percent (clamped to 0..100). Nothing that is not finite comes out: such a result is 0
+// (`empty` is decided before that).
 InvoiceFigures invoice_figures(const Client* client, double used, double included, double tax_rate);
 
 // ---------------------------------------------------------------------------------------------

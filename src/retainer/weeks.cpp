@@ -130,8 +130,11 @@ std::optional<MonthBounds> month_bounds(core::Date date) {
   using namespace std::chrono;
   const year_month_day ymd{date};
   const core::Date first{ymd.year() / ymd.month() / 1};
+  if (!core::in_date_range(first)) return std::nullopt;
+  // The last day is the day before the first of the next month, which December of the
+  // calendar's last year does not have.
+  if (ymd.month() == December && ymd.year() == year_month_day{core::kMaxDate}.year()) return std::nullopt;
   const core::Date last{ymd.year() / ymd.month() / std::chrono::last};
-  if (!core::in_date_range(first) || !core::in_date_range(last)) return std::nullopt;
   return MonthBounds{first, last};
 }
 

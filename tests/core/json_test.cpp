@@ -94,6 +94,32 @@ TEST(JsonTextReader, EveryErrorText) {
   for (const auto& c : cases) EXPECT_EQ(text_error(c.text), c.error) << c.text;
 }
 
+// A NUL byte is a character like any other outside a string, never the end of the input; a
+// byte-order mark before the value is passed over and still counts in the positions.
+TEST(JsonTextReader, NulBytesAndTheByteOrderMark) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"{}\0x"s, "trailing characters at line 1 column 3"},
+      {"{}\0"s, "trailing characters at line 1 column 3"},
+      {"{}\n\0"s, "trailing characters at line 2 column 1"},
+      {"\0{}"s, "expected ident at line 1 column 1"},  // as any other stray byte there
+      {"{\0}"s, "key must be a string at line 1 column 2"},
+      {"{\"name\": \"a\0\"}"s, "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 12"},
+      {"\xEF\xBB\xBF{\"name\": \"a\"}", "<ok>"},
+      {"\xEF\xBB\xBF\n {\"tags\": []}", "<ok>"},
+      {"\xEF\xBB\xBF{\"name\": 1}", "invalid type: integer `1`, expected a string at line 1 column 13"},
+      {"\xEF\xBB\xBF", "EOF while parsing a value at line 1 column 3"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "expected ident at line 1 column 4"},
+      {" \xEF\xBB\xBF{}", "expected ident at line 1 column 2"},
+      {"{}\xEF\xBB\xBF", "trailing characters at line 1 column 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_error(c.text), c.error) << testing::PrintToString(c.text);
+}
+
 // The value reader gives the same texts without a position, and a few of its own.
 TEST(JsonValueReader, ErrorTexts) {
   using nlohmann::json;

@@ -322,6 +322,18 @@ TEST_F(ConfigTest, FileValuesAreReadAndNormalised) {
   EXPECT_THAT(saved, testing::HasSubstr("\"tax_rate\": 8.0,"));
 }
 
+// A text editor may save the file with a byte-order mark before the value: it is read as usual,
+// not set aside.
+TEST_F(ConfigTest, AByteOrderMarkBeforeTheValueIsPassedOver) {
+  write(file(), "\xEF\xBB\xBF{\"consultant_name\": \"Ann\", \"tax_rate\": 8}");
+  const Config c = Config::load();
+  EXPECT_EQ(c.consultant_name, "Ann");
+  EXPECT_EQ(c.tax_rate, 8.0);
+  ASSERT_TRUE(Config::save(c));
+  EXPECT_THAT(names_in_dir(), testing::ElementsAre("vellamorth_config.json"));
+  EXPECT_FALSE(contents(file()).starts_with("\xEF"));
+}
+
 // GTK sets the process locale; a decimal comma must not reach the file or its reading.
 TEST_F(ConfigTest, TaxRateRoundTripsUnderAGermanLocale) {
   VELLAMORTH_WITH_LOCALE(german, "de_DE.UTF-8");

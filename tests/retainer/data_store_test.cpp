@@ -56,6 +56,22 @@ TEST_F(DataStoreTest, NoFolderNoFileGivesEmptyStoreAndFirstSaveCreatesIt) {
   EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));
 }
 
+// A text editor may save the file with a byte-order mark before the value: it loads as usual and
+// is not set aside; a mark anywhere else is an unusable file.
+TEST_F(DataStoreTest, AByteOrderMarkBeforeTheValueIsPassedOver) {
+  const std::string text = R"({"clients": [{"id": "c1", "name": "Acme"}], "weeks": {"2026-05-18": []}})";
+  write("\xEF\xBB\xBF" + text);
+  auto store = DataStore::load();
+  EXPECT_FALSE(store.has_unreadable_file());
+  ASSERT_EQ(store.data.clients.size(), 1u);
+  EXPECT_EQ(store.data.clients[0].name, "Acme");
+  EXPECT_EQ(store.data, *read_store_data(text));
+
+  write(" \xEF\xBB\xBF" + text);
+  EXPECT_TRUE(DataStore::load().has_unreadable_file());
+  EXPECT_EQ(read_store_data("\xEF\xBB\xBF\xEF\xBB\xBF{}").error(), "expected ident at line 1 column 4");
+}
+
 TEST_F(DataStoreTest, WithoutDataHomeTheHomeFolderIsUsed) {
   env.unset("XDG_DATA_HOME");
   auto store = DataStore::load();

@@ -195,6 +195,39 @@ TEST_F(InvoiceStoreTest, EmptyMonthRemovesOnlyUnlockedUnpaidRecords) {
   EXPECT_EQ(record("hourly")->invoiceNumber, "INV-005");
 }
 
+// Hours that add up to infinity are no empty month: the record stays with its number, sent date
+// and export marks, and only its stored amounts are 0; a month with such hours gets its record.
+TEST_F(InvoiceStoreTest, HoursBeyondTheRangeOfNumbersKeepTheRecordWithZeroAmounts) {
+  sync();
+  ASSERT_TRUE(
+      store.set_invoice_status("hourly", "2026-05-01", "sent", std::nullopt, std::nullopt, std::string("2026-05-19")));
+  ASSERT_TRUE(store.mark_invoice_exported("hourly", "2026-05-01"));
+  const InvoiceRecord before = *record("hourly");
+  auto rows = store.get_week("2026-05-11");
+  for (auto& r : rows)
+    if (r.clientId == "hourly") r.days = {"1e308", "1e308", "", "", "", "", ""};
+  ASSERT_TRUE(store.set_week("2026-05-11", rows));
+  store.data.clients.push_back(make_client("new", "hourly", 100, 0, 0));
+  RowData fresh;
+  fresh.clientId = "new";
+  fresh.days = {"1e308", "1e308", "", "", "", "", ""};
+  rows.push_back(fresh);
+  ASSERT_TRUE(store.set_week("2026-05-11", rows));
+
+  sync();
+  const InvoiceRecord* kept = record("hourly");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->invoiceNumber, before.invoiceNumber);
+  EXPECT_EQ(kept->sentAt, before.sentAt);
+  EXPECT_EQ(kept->exportCount, before.exportCount);
+  EXPECT_EQ(kept->lastExportedAt, before.lastExportedAt);
+  EXPECT_EQ(kept->usedHours, 0);
+  EXPECT_EQ(kept->amountDue, 0);
+  ASSERT_NE(record("new"), nullptr);
+  EXPECT_EQ(record("new")->amountDue, 0);
+  EXPECT_EQ(record("new")->invoiceNumber, "INV-003");
+}
+
 TEST_F(InvoiceStoreTest, LockedRecordFollowsOnlyTheClientName) {
   sync();
   ASSERT_TRUE(store.set_invoice_status("hourly", "2026-05-01", "sent", std::nullopt, true, std::nullopt));

@@ -153,7 +153,9 @@ TEST(MonthBoundsTest, GivesTheFirstAndLastDayOfTheMonth) {
       {"2026-01-01", MonthBounds{ymd(2026, 1, 1), ymd(2026, 1, 31)}},
       {"2026-04-30", MonthBounds{ymd(2026, 4, 1), ymd(2026, 4, 30)}},
       {"2026-4-3", MonthBounds{ymd(2026, 4, 1), ymd(2026, 4, 30)}},
-      {"+32767-12-31", MonthBounds{ymd(32767, 12, 1), core::kMaxDate}},
+      {"+32767-11-30", MonthBounds{ymd(32767, 11, 1), ymd(32767, 11, 30)}},
+      {"+32767-12-01", std::nullopt},  // the first of the next month cannot be formed
+      {"-32767-01-01", MonthBounds{core::kMinDate, ymd(-32767, 1, 31)}},
       {"2025-02-30", std::nullopt},
       {"2024-02-29x", std::nullopt},
       {"", std::nullopt},
