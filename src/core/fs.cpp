@@ -138,7 +138,7 @@ Status create_dirs(const fs::path& dir) {
   return os_error(e);
 }
 
-Result<std::string> read_file(const fs::path& path, std::uint64_t limit) {
+Result<std::string> read_file(const fs::path& path, std::uint64_t limit, std::size_t spare) {
   // Look before opening: opening a device can have effects of its own, and opening a FIFO for
   // reading would wait for a writer.
   struct stat st {};
@@ -154,7 +154,7 @@ Result<std::string> read_file(const fs::path& path, std::uint64_t limit) {
   if (static_cast<std::uint64_t>(st.st_size) > limit) return os_error(EFBIG);
 
   std::string out;
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  out.reserve(static_cast<std::size_t>(st.st_size) + spare);
   char buf[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buf, sizeof buf);
@@ -166,6 +166,7 @@ Result<std::string> read_file(const fs::path& path, std::uint64_t limit) {
     if (out.size() + static_cast<std::size_t>(n) > limit) return os_error(EFBIG);  // grew meanwhile
     out.append(buf, static_cast<std::size_t>(n));
   }
+  if (out.capacity() < out.size() + spare) out.reserve(out.size() + spare);  // grew meanwhile
   return out;
 }
 

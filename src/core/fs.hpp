@@ -21,8 +21,10 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
 // The whole content of a regular file (through any symbolic links). Nothing else is opened or
 // read, and opening never waits: a folder fails with EISDIR's text, a FIFO, socket or device
 // with "not a regular file". More than `limit` bytes, even when the file grows while it is read,
-// fail with EFBIG's text.
-Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit = kMaxReadBytes);
+// fail with EFBIG's text. The text comes with room for at least `spare` more bytes (a parser that
+// reads past the end needs it).
+Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit = kMaxReadBytes,
+                              std::size_t spare = 0);
 
 // Replaces `target` whole: writes `bytes` to a new temporary file of a unique name in the
 // target's folder (created exclusively, mode 0666 & ~umask), flushes it to disk, renames it over

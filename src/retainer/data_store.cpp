@@ -7,6 +7,7 @@
 #include "core/clock.hpp"
 #include "core/dirs.hpp"
 #include "core/fs.hpp"
+#include "core/json_fast.hpp"
 #include "core/utf8.hpp"
 
 namespace vellamorth::retainer {
@@ -20,7 +21,12 @@ fs::path data_dir() {
 
 std::string write_store_data(const StoreData& data) { return json::to_pretty(data); }
 
-Result<StoreData> read_store_data(std::string_view text) { return json::from_text<StoreData>(text); }
+Result<StoreData> read_store_data(std::string_view text) {
+  // The quick reader first; the text reader only for what it does not take, so that every error
+  // text and position is the text reader's.
+  if (auto data = json::from_text_fast<StoreData>(text)) return std::move(*data);
+  return json::from_text<StoreData>(text);
+}
 
 DataStore DataStore::load() {
   const fs::path dir = data_dir();
@@ -33,12 +39,22 @@ DataStore DataStore::load_from(fs::path file) {
   store.path = std::move(file);
   struct stat st {};
   if (::stat(store.path.c_str(), &st) != 0) return store;  // no file yet: the empty store
-  auto text = core::read_file(store.path);
-  if (!text || !core::is_valid_utf8(*text)) {
+  auto text = core::read_file(store.path, core::kMaxReadBytes, json::kFastPadding);
+  if (!text) {
     store.unreadable_ = true;
     return store;
   }
-  auto data = read_store_data(*text);
+  // The quick reader checks the whole text's UTF-8 as it scans it; only a text it does not take
+  // is checked on its own and read by the text reader.
+  if (auto fast = json::from_text_fast<StoreData>(*text, text->capacity())) {
+    store.data = std::move(*fast);
+    return store;
+  }
+  if (!core::is_valid_utf8(*text)) {
+    store.unreadable_ = true;
+    return store;
+  }
+  auto data = json::from_text<StoreData>(*text);
   if (!data) {
     store.unreadable_ = true;
     return store;

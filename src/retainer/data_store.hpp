@@ -26,7 +26,9 @@ std::filesystem::path data_dir();
 
 // The indented text of a store, exactly as the data file and backups hold it.
 std::string write_store_data(const StoreData& data);
-// A data file's or backup's text read back; errors carry " at line L column C".
+// A data file's or backup's text read back (the one reader of both); errors carry
+// " at line L column C". Large texts are read by the quick reader, with the text reader as the
+// judge of everything the quick one does not take.
 Result<StoreData> read_store_data(std::string_view text);
 
 // The data store: the file's path, its data, and the operations of every area, each declared in
