@@ -166,7 +166,8 @@ void BM_SimdjsonDom(benchmark::State& state) {
 }
 
 // A fresh process of this program loads the file and reports its resident memory before and
-// after the load and at its peak (kB), so that nothing of the benchmarks' own counts.
+// after the load and at its peak (kB), and the load's time, so that nothing of the benchmarks'
+// own counts.
 long status_kb(const char* key) {
   auto text = vellamorth::core::read_file("/proc/self/status");
   if (!text) return -1;
@@ -177,21 +178,24 @@ long status_kb(const char* key) {
 
 int report_resident(const char* file) {
   const long before = status_kb("VmRSS:");
+  const auto t = Clock::now();
   DataStore s = DataStore::load_from(file);
+  const double ms = ms_since(t);
   const long after = status_kb("VmRSS:");
   const long peak = status_kb("VmHWM:");
-  std::printf("%ld %ld %ld %zu\n", before, after, peak, s.data.weeks.size());
+  std::printf("%ld %ld %ld %f %zu\n", before, after, peak, ms, s.data.weeks.size());
   return 0;
 }
 
 void BM_ResidentAfterLoad(benchmark::State& state) {
   auto& f = store_file(static_cast<int>(state.range(0)));
   long before = 0, after = 0, peak = 0;
+  double cold_ms = 0;
   for (auto _ : state) {
     const auto t = Clock::now();
     auto out = run_program({fs::read_symlink("/proc/self/exe").string(), "--resident", f.file.string()});
     state.SetIterationTime(ms_since(t) / 1000);
-    if (!out || std::sscanf(out->c_str(), "%ld %ld %ld", &before, &after, &peak) != 3) {
+    if (!out || std::sscanf(out->c_str(), "%ld %ld %ld %lf", &before, &after, &peak, &cold_ms) != 4) {
       state.SkipWithError("the child process failed");
       return;
     }
@@ -202,6 +206,9 @@ void BM_ResidentAfterLoad(benchmark::State& state) {
   state.counters["load_rss_MB"] = static_cast<double>(after - before) / 1024;
   state.counters["load_rss_x_file"] = static_cast<double>(after - before) / file_kb;
   state.counters["peak_x_file"] = static_cast<double>(peak - before) / file_kb;
+  // The load in a process that has read nothing before, as at start-up (the last of the runs).
+  state.counters["cold_load_ms"] = cold_ms;
+  if (f.node_ms) state.counters["cold_vs_node"] = cold_ms / *f.node_ms;
 }
 
 BENCHMARK(BM_RawRead)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

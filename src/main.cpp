@@ -11,7 +11,7 @@ int main() {
     std::perror("setenv WEBKIT_DISABLE_DMABUF_RENDERER");
     std::abort();
   }
-  // The store is loaded before any part of the shell exists.
-  vellamorth::app::Program program;
+  // The store loads while GTK and WebKit start; the first call of the page waits for it.
+  vellamorth::app::Program program(vellamorth::app::Program::Load::InBackground);
   return vellamorth::shell::run_program(program);
 }

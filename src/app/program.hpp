@@ -24,8 +24,15 @@ using StoreState = FairMutex<retainer::DataStore>;
 
 class Program {
  public:
-  // The store loaded from the data folder, before anything else of the program exists.
-  Program();
+  enum class Load {
+    Now,           // the store is loaded before the constructor returns
+    InBackground,  // the store is loaded on a thread of its own while the caller goes on
+  };
+  // The store loaded from the data folder. Loaded in the background, the store is not there yet
+  // when the constructor returns: the first call that needs it (a command, the store, the
+  // context) waits for the load to finish, and calls of the page made meanwhile wait in the
+  // order they came, so no command ever runs before the store is loaded.
+  explicit Program(Load load = Load::Now);
   // A given store; `workers` 0 takes the runtime's default number of workers.
   explicit Program(retainer::DataStore store, std::size_t workers = 0);
   ~Program();
@@ -40,6 +47,9 @@ class Program {
 
   // The orderly end: running tasks finish, new ones are refused.
   void shutdown();
+
+  // Waits until the store is loaded (at once when it already is).
+  void wait_for_store();
 
   AppContext& context();
   StoreState& store();

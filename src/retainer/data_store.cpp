@@ -28,8 +28,9 @@ Result<StoreData> read_store_data(std::string_view text) {
   return json::from_text<StoreData>(text);
 }
 
-DataStore DataStore::load() {
-  const fs::path dir = data_dir();
+DataStore DataStore::load() { return load_in(data_dir()); }
+
+DataStore DataStore::load_in(const fs::path& dir) {
   (void)core::create_dirs(dir);  // a folder that cannot be created shows at the first save
   return load_from(dir / kDataFileName);
 }

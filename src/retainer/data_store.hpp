@@ -43,6 +43,9 @@ struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOper
   // gives the empty store and is set aside (renamed, not deleted) by the first save, so that
   // nothing the user had is overwritten.
   static DataStore load();
+  // The same from the data folder given (data_dir()'s answer looked up earlier): the folder is
+  // created, the file in it read.
+  static DataStore load_in(const std::filesystem::path& dir);
   // The same from a given path (tests, tools).
   static DataStore load_from(std::filesystem::path file);
 
