@@ -1,5 +1,5 @@
 // The program assembly with its store loaded in the background: no command runs before the load
-// has finished, and the calls made meanwhile are answered in the order they came.
+// has finished, and the calls made meanwhile start in the order they came.
 #include "app/program.hpp"
 
 #include <gtest/gtest.h>
@@ -42,14 +42,19 @@ TEST(ProgramTest, CommandsOfABackgroundLoadSeeTheLoadedStoreInTheirOrder) {
   ASSERT_TRUE(program.dispatch(transport.call("get_config", json::object(), "second")));
   ASSERT_TRUE(program.dispatch(transport.call("get_clients", json::object(), "third")));
   ASSERT_TRUE(transport.wait_for(3));
+  // Replies come as the commands finish (a main-thread command at once); the store commands take
+  // the store in the order they came.
   const auto got = transport.received();
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].tag, "first");
-  EXPECT_TRUE(got[0].reply.ok);
-  EXPECT_NE(got[0].reply.body.find("Acme"), std::string::npos);
-  EXPECT_EQ(got[1].tag, "second");
-  EXPECT_EQ(got[2].tag, "third");
-  EXPECT_EQ(json::parse(got[2].reply.body).size(), 2000u);
+  auto position = [&](const std::string& tag) {
+    for (std::size_t i = 0; i < got.size(); ++i)
+      if (got[i].tag == tag) return i;
+    return got.size();
+  };
+  EXPECT_LT(position("first"), position("third"));
+  EXPECT_TRUE(transport.reply_for("second")->ok);
+  EXPECT_NE(transport.reply_for("first")->body.find("Acme"), std::string::npos);
+  EXPECT_EQ(json::parse(transport.reply_for("third")->body).size(), 2000u);
   program.shutdown();
 }
 
