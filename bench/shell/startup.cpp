@@ -56,7 +56,8 @@ return {
 int run_child(const char* out_path) {
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
   const double start_ms = vellamorth::bench::process_start_epoch_ms();
-  vellamorth::app::Program program;
+  // As the program starts: the store loads while GTK and WebKit start.
+  vellamorth::app::Program program(vellamorth::app::Program::Load::InBackground);
   int status = 1;
   const int run = vellamorth::shell::run_program(program, [&](vellamorth::shell::AppHandle& app) {
     auto w = app.get_webview_window("main");
