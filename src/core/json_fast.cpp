@@ -68,7 +68,7 @@ bool skip(od::value& v, int depth) {
       if (v.get_array().get(a) != simdjson::SUCCESS) return false;
       for (auto element : a) {
         od::value e;
-        if (std::move(element).get(e) != simdjson::SUCCESS || !skip(e, depth + 1)) return false;
+        if (!element_of(element, e) || !skip(e, depth + 1)) return false;
       }
       return true;
     }

@@ -42,6 +42,13 @@ namespace od = simdjson::ondemand;
 template <class T>
 struct Decode;
 
+// The element of an array, when there is one.
+inline bool element_of(const simdjson::simdjson_result<od::value>& r, od::value& out) {
+  if (r.error() != simdjson::SUCCESS) return false;
+  out = r.value_unsafe();
+  return true;
+}
+
 // Walks a value that no record member takes, checking it as strictly as the text reader does.
 bool skip(od::value& v, int depth);
 
@@ -118,7 +125,7 @@ struct Decode<std::vector<T>> {
     out.reserve(n);
     for (auto element : a) {
       od::value e;
-      if (std::move(element).get(e) != simdjson::SUCCESS) return false;
+      if (!element_of(element, e)) return false;
       if (!Decode<T>::read(e, out.emplace_back(), depth + 1)) return false;
     }
     return true;
@@ -134,7 +141,7 @@ struct Decode<std::array<T, N>> {
     std::size_t n = 0;
     for (auto element : a) {
       od::value e;
-      if (n == N || std::move(element).get(e) != simdjson::SUCCESS) return false;
+      if (n == N || !element_of(element, e)) return false;
       if (!Decode<T>::read(e, out[n++], depth + 1)) return false;
     }
     return n == N;
@@ -229,7 +236,7 @@ struct Decode<T> {
     std::size_t n = 0;
     for (auto element : a) {
       od::value e;
-      if (n == count || std::move(element).get(e) != simdjson::SUCCESS) return false;
+      if (n == count || !element_of(element, e)) return false;
       if (!reads[n++](e, out, depth + 1)) return false;
     }
     return true;
