@@ -171,13 +171,15 @@ struct Decode<std::map<std::string, V>> {
 
 template <Described T>
 struct Decode<T> {
-  static constexpr auto& fields = Record<T>::fields;
-  static constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(Record<T>::fields)>>;
+  // The description's keys and their lookup are the text reader's.
+  using Info = detail::RecordInfo<T>;
+  static constexpr std::size_t count = Info::count;
+  static constexpr const auto& keys = Info::keys;
   using ReadFn = bool (*)(od::value&, T&, int);
 
   template <std::size_t I>
   static bool read_field(od::value& v, T& rec, int depth) {
-    const auto& f = std::get<I>(fields);
+    const auto& f = std::get<I>(Info::fields);
     using M = typename std::decay_t<decltype(f)>::Member;
     return Decode<M>::read(v, rec.*(f.member), depth);
   }
@@ -186,12 +188,6 @@ struct Decode<T> {
     return {&read_field<I>...};
   }
   static constexpr std::array<ReadFn, count> reads = make_reads(std::make_index_sequence<count>{});
-
-  template <std::size_t... I>
-  static constexpr std::array<std::string_view, count> make_keys(std::index_sequence<I...>) {
-    return {std::get<I>(fields).key...};
-  }
-  static constexpr std::array<std::string_view, count> keys = make_keys(std::make_index_sequence<count>{});
 
   static bool read(od::value& v, T& out, int depth) {
     if (depth + 1 > detail::max_depth) return false;
@@ -218,7 +214,7 @@ struct Decode<T> {
       std::string_view key;
       if (std::move(member).get(f) != simdjson::SUCCESS || f.unescaped_key().get(key) != simdjson::SUCCESS)
         return false;
-      const std::size_t i = next < count && keys[next] == key ? next : find(key);
+      const std::size_t i = next < count && keys[next] == key ? next : Info::find(key);
       if (i == count) {
         if (!skip(f.value(), depth + 1)) return false;
         continue;
@@ -240,12 +236,6 @@ struct Decode<T> {
       if (!reads[n++](e, out, depth + 1)) return false;
     }
     return true;
-  }
-
-  static std::size_t find(std::string_view key) {
-    for (std::size_t i = 0; i < count; ++i)
-      if (keys[i] == key) return i;
-    return count;
   }
 };
 
