@@ -16,7 +16,7 @@ export function VersionHistoryDialog() {
     <ModalLayer onBackdrop={close} labelledBy="version-history-title">
       <div className="w-full max-w-lg rounded-xl bg-white p-6 shadow-2xl">
         <DialogHeader titleId="version-history-title" title="Version History" onClose={close} className="mb-5" />
-        <div className="max-h-[60vh] overflow-y-auto">
+        <div className="max-h-[60vh] overflow-y-auto pr-3">
           {changelog.length === 0 ? (
             <p className="text-sm text-slate-500">No version history is available yet.</p>
           ) : (

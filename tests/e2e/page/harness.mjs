@@ -33,6 +33,14 @@
 // `readSettings()`, `writeData()`, `writeSettings()`, `dataFile`, `settingsFile`, `env`;
 // `client(fields)` (a whole client record), `weekStart(firstDay = 1)` (today's week key);
 // `serve(handler)` (an HTTP server on 127.0.0.1 for the flow, resolves with its base URL).
+// `start` also takes `env`: variables over the flow's environment for this and every later
+// start of the flow (e.g. `{ APPIMAGE: file }`).
+// The desktop's programs: every flow has a stand-in mail program registered for "mailto:"
+// addresses, which only records the address the program's opener hands it: `openedMail()`
+// (the addresses so far, oldest first), `breakMailProgram()` (before start: its launch then
+// fails). `gsettings({ favourites })` puts a stand-in `gsettings` on PATH (before start) that
+// answers org.gnome.shell favorite-apps from a file; `{ favourites: null }` makes it fail as
+// where GNOME is missing. It returns `{ favourites(), calls(), failNext() }`.
 // The program `app`: `find(role, name, { exact, timeout })`, `findAll`, `findText(text)`,
 // `hasText`, `waitForTextGone`, `text()`, `textOf(el)`, `colourOf(el)` ("red", "green",
 // "yellow", "gray", ...), `click`, `type`, `press`, `script(body, ...args)`, `screenshot(name)`,
@@ -218,6 +226,85 @@ class FlowContext {
     this.servers = [];
     this.app = null;
     this.log = [];
+    this.installMailStandIn();
+  }
+
+  // -- the desktop's programs
+
+  // Registers a mail program for "mailto:" in the flow's own XDG folders that appends each
+  // address it is given to a file, so no flow ever starts the desktop's real mail program.
+  installMailStandIn() {
+    this.mailLog = path.join(this.root, 'opened-mail.txt');
+    this.mailProgram = this.standIn('record-mail', `printf '%s\\n' "$1" >> ${shellQuote(this.mailLog)}\n`);
+    this.mailEntry = path.join(this.env.XDG_DATA_HOME, 'applications', 'vellamorth-test-mail.desktop');
+    fs.mkdirSync(path.dirname(this.mailEntry), { recursive: true });
+    this.writeMailEntry(this.mailProgram);
+    fs.writeFileSync(
+      path.join(this.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/mailto=vellamorth-test-mail.desktop\n',
+    );
+  }
+
+  writeMailEntry(program) {
+    fs.writeFileSync(
+      this.mailEntry,
+      `[Desktop Entry]\nType=Application\nName=Test mail\nExec=${program} %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n`,
+    );
+  }
+
+  /** The "mailto:" addresses the stand-in mail program was given, oldest first. */
+  openedMail() {
+    if (!fs.existsSync(this.mailLog)) return [];
+    return fs.readFileSync(this.mailLog, 'utf8').split('\n').filter(Boolean);
+  }
+
+  /** Points the mail entry at a program that does not exist, so opening an address fails. */
+  breakMailProgram() {
+    this.writeMailEntry(path.join(this.root, 'no-such-mail-program'));
+  }
+
+  // Writes an executable shell script `name` into the flow's own bin folder.
+  standIn(name, body) {
+    const dir = path.join(this.root, 'bin');
+    fs.mkdirSync(dir, { recursive: true });
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, `#!/bin/sh\n${body}`, { mode: 0o755 });
+    return file;
+  }
+
+  /**
+   * Puts a stand-in `gsettings` first on PATH that keeps org.gnome.shell favorite-apps in a file,
+   * starting as `favourites`; with `favourites` null every call fails. Call before start.
+   */
+  gsettings({ favourites = "['org.gnome.Nautilus.desktop']" } = {}) {
+    const dir = path.join(this.root, 'gsettings');
+    fs.mkdirSync(dir, { recursive: true });
+    const state = path.join(dir, 'favourites');
+    const calls = path.join(dir, 'calls');
+    const failNext = path.join(dir, 'fail-next');
+    if (favourites !== null) fs.writeFileSync(state, `${favourites}\n`);
+    this.standIn(
+      'gsettings',
+      [
+        `printf '%s\\n' "$*" >> ${shellQuote(calls)}`,
+        `[ -f ${shellQuote(state)} ] || { echo 'No such schema "org.gnome.shell"' >&2; exit 1; }`,
+        `if [ -f ${shellQuote(failNext)} ]; then rm -f ${shellQuote(failNext)}; echo 'failed' >&2; exit 1; fi`,
+        '[ "$2" = org.gnome.shell ] && [ "$3" = favorite-apps ] || exit 1',
+        'case "$1" in',
+        `  get) cat ${shellQuote(state)} ;;`,
+        `  set) printf '%s\\n' "$4" > ${shellQuote(state)} ;;`,
+        '  *) exit 1 ;;',
+        'esac',
+        '',
+      ].join('\n'),
+    );
+    this.env.PATH = `${path.join(this.root, 'bin')}:${this.env.PATH ?? '/usr/bin:/bin'}`;
+    const read = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '');
+    return {
+      favourites: () => read(state).trim(),
+      calls: () => read(calls).split('\n').filter(Boolean),
+      failNext: () => fs.writeFileSync(failNext, ''),
+    };
   }
 
   // -- checks
@@ -306,10 +393,11 @@ class FlowContext {
   /**
    * Writes the given files and starts the program. `data`: the data file's content (object or
    * text; none written when left out). `settings`: keys over `defaultSettings`, a text written
-   * as it is, or null for no settings file.
+   * as it is, or null for no settings file. `env`: variables over the flow's environment.
    */
-  async start({ data, settings = {} } = {}) {
+  async start({ data, settings = {}, env = {} } = {}) {
     if (this.app) throw new Error('the program is already running in this flow; use restart()');
+    Object.assign(this.env, env);
     if (data !== undefined) this.writeData(data);
     if (settings !== null) this.writeSettings(settings);
     this.app = new App(this);
@@ -334,6 +422,11 @@ class FlowContext {
   logTail() {
     return this.log.join('').split('\n').filter(Boolean).slice(-15);
   }
+}
+
+// A text as one shell word.
+function shellQuote(text) {
+  return `'${String(text).replace(/'/g, `'\\''`)}'`;
 }
 
 function readJson(file) {
