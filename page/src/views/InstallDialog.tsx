@@ -7,6 +7,9 @@ import { ModalLayer } from './controls/ModalLayer';
 
 type Phase = 'prompt' | 'installing' | 'done';
 
+const primaryButton = 'rounded-md bg-slate-900 font-semibold text-white hover:bg-slate-800';
+const quietButton = 'rounded-md text-slate-400 hover:text-slate-700';
+
 /**
  * Offers to install the running program with a launcher entry (or to repair an entry that no
  * longer points at the installed file), then to pin it to the GNOME dock. The native install
@@ -97,14 +100,14 @@ export function InstallDialog() {
             <div className="flex items-center justify-between pt-2">
               <button
                 type="button"
-                className="rounded-md px-2 py-2 text-sm text-slate-400 hover:text-slate-700"
+                className={`${quietButton} px-2 py-2 text-sm`}
                 onClick={() => void skip()}
               >
                 Skip
               </button>
               <button
                 type="button"
-                className="rounded-md bg-slate-900 px-4 py-2 text-sm font-semibold text-white hover:bg-slate-800"
+                className={`${primaryButton} px-4 py-2 text-sm`}
                 onClick={() => void install()}
               >
                 {isRepair ? 'Repair' : 'Install'}
@@ -136,14 +139,14 @@ export function InstallDialog() {
                 <div className="mt-3 flex items-center gap-2">
                   <button
                     type="button"
-                    className="rounded-md bg-slate-900 px-3 py-1.5 text-sm font-semibold text-white hover:bg-slate-800"
+                    className={`${primaryButton} px-3 py-1.5 text-sm`}
                     onClick={() => void pin()}
                   >
                     Pin to dock
                   </button>
                   <button
                     type="button"
-                    className="rounded-md px-3 py-1.5 text-sm text-slate-500 hover:text-slate-800"
+                    className={`${quietButton} px-3 py-1.5 text-sm`}
                     onClick={() => setPinOffered(false)}
                   >
                     No thanks
@@ -155,7 +158,7 @@ export function InstallDialog() {
             <div className="flex justify-end pt-2">
               <button
                 type="button"
-                className="rounded-md bg-slate-900 px-4 py-2 text-sm font-semibold text-white hover:bg-slate-800"
+                className={`${primaryButton} px-4 py-2 text-sm`}
                 onClick={close}
               >
                 Done

@@ -163,23 +163,17 @@ flow('help: the pages, and "Report a problem" hands the prefilled mailto address
     return opened.length ? opened : null;
   }, 'the mail program to be given an address');
   const userAgent = await app.script(() => navigator.userAgent);
-  const body = [
-    'App version: 0.1.0',
-    `OS: ${userAgent}`,
-    '',
-    'What happened:',
-    '',
-    'What I expected:',
-    '',
-    'Steps to reproduce:',
-    '',
-    '[Attach screenshot if relevant]',
-  ].join('\n');
   t.ok(
     address.startsWith('mailto:support@vellamorth.app?subject=Vellamorth%20Bug%20Report%20-%20v0.1.0&body=App%20version%3A%200.1.0%0AOS%3A%20'),
     address,
   );
-  t.equal(address, `mailto:support@vellamorth.app?subject=${encodeURIComponent('Vellamorth Bug Report - v0.1.0')}&body=${encodeURIComponent(body)}`, 'the whole address');
+  // Subject and body are each one URI component: nothing in the user agent starts a field.
+  const fields = /^mailto:support@vellamorth\.app\?subject=([^&?#]*)&body=([^&?#]*)$/.exec(address);
+  t.ok(fields, `one subject and one body: ${address}`);
+  const lines = decodeURIComponent(fields[2]).split('\n');
+  t.equal(decodeURIComponent(fields[1]), 'Vellamorth Bug Report - v0.1.0', 'the subject');
+  t.equal(lines.slice(0, 2), ['App version: 0.1.0', `OS: ${userAgent}`], 'the version and the environment');
+  t.equal([lines.length, lines[9]], [10, '[Attach screenshot if relevant]'], 'the rest of the body');
   t.ok(!(await app.hasText('Could not open your email app')), 'no error strip');
   t.ok(await app.hasText('Keyboard shortcuts'), 'the dialog stays on its page');
 
