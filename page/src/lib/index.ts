@@ -3,3 +3,4 @@ export * from './dates';
 export * from './hours';
 export * from './locale';
 export * from './money';
+export * from './sentDates';

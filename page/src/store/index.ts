@@ -26,8 +26,8 @@ export const useAppStore = create<AppStateStore>()((set, get) => {
     ...initial,
     ...createAppSlice(ctx),
     ...createWeekSlice(ctx, weekFunctions),
-    ...createExportSlice(ctx),
-    ...createRecordsSlice(ctx),
+    ...createExportSlice(ctx, weekFunctions),
+    ...createRecordsSlice(ctx, weekFunctions),
   };
 });
 

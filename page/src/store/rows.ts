@@ -54,10 +54,14 @@ export function firstFreeProject(client: Client, rows: readonly RowData[], excep
   return clientProjects(client).find((project) => !projectTaken(rows, client.id, project, exceptIndex)) ?? '';
 }
 
-/** The lowest month key of the list, or the month twelve months before the current one. */
+/**
+ * The earliest month the Billing view can open: the lowest month key with invoices, or the month
+ * twelve months back when that is earlier. Opening a month is what creates its invoices, so a
+ * month before the first invoiced one must stay reachable.
+ */
 export function earliestBillingMonth(invoiceMonths: readonly string[], now: Date = new Date()): string {
-  if (invoiceMonths.length === 0) return addMonths(currentMonthStart(now), -12);
-  return invoiceMonths.reduce((lowest, month) => (month < lowest ? month : lowest));
+  const yearBack = addMonths(currentMonthStart(now), -12);
+  return invoiceMonths.reduce((lowest, month) => (month < lowest ? month : lowest), yearBack);
 }
 
 /** Rows the native side leaves out when it stores a week: no client, yet hours in a day cell. */

@@ -53,8 +53,11 @@ export interface WeekFunctions {
   ): Promise<'saved' | 'stale' | 'failed'>;
   /** Cancels a pending autosave and waits for a running one; before anything replaces the rows. */
   settleAutosave(): Promise<void>;
-  /** Saves unsaved edits first; true to go on, false when the save failed. */
-  flushPendingSave(): Promise<boolean>;
+  /**
+   * Saves unsaved edits first; true to go on, false when the save failed (the failure is then
+   * shown). The texts name what the save comes before; an export's by default.
+   */
+  flushPendingSave(texts?: FlushTexts): Promise<boolean>;
   guardUnsavedChanges(record: PendingDiscardAction): Promise<void>;
   /**
    * Shows `rows` as the stored rows of `week` (just loaded, copied or cleared): saved, with an
@@ -64,6 +67,19 @@ export interface WeekFunctions {
   /** Why no save of the rows may go out now (a week loading, rows of another week), or null. */
   saveBlocked(): string | null;
 }
+
+/** The status texts of a save that must come before another action. */
+export interface FlushTexts {
+  saving: string;
+  saved: string;
+  failedWords: string;
+}
+
+export const exportFlushTexts: FlushTexts = {
+  saving: 'Saving current week before export...',
+  saved: 'Current week saved.',
+  failedWords: 'Save before export failed',
+};
 
 const saveRowsStatus = (text: string, sent: RowData[]): { update: StatusUpdate; holdMs: number } => {
   const leftOut = rowsLeftOut(sent);
@@ -184,15 +200,15 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
       while (runtime.runningSave) await runtime.runningSave;
     },
 
-    async flushPendingSave() {
+    async flushPendingSave(texts = exportFlushTexts) {
       await fns.settleAutosave();
       if (!get().hasUnsavedChanges) return true;
       // Rows of a week that is not the one shown are not this week's edits; nothing to save.
       if (saveBlocked() !== null) return true;
       const week = get().weekStart;
       const sent = copyRows(get().rows);
-      setStatus(ctx, 'Saving current week before export...', 'gray');
-      const outcome = await fns.sendRows(week, sent, 'Current week saved.', 'Save before export failed', true);
+      setStatus(ctx, texts.saving, 'gray');
+      const outcome = await fns.sendRows(week, sent, texts.saved, texts.failedWords, true);
       return outcome !== 'failed';
     },
 

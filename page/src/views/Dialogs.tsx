@@ -1,4 +1,6 @@
 import { useAppStore } from '../store';
+import { ExportCompletedDialog } from './ExportCompletedDialog';
+import { ExportDestinationDialog } from './ExportDestinationDialog';
 import { HelpDialog } from './HelpDialog';
 import { InstallDialog } from './InstallDialog';
 import { UnsavedChangesDialog } from './UnsavedChangesDialog';
@@ -12,11 +14,15 @@ export function Dialogs() {
   const showHelp = useAppStore((s) => s.showHelp);
   const showInstall = useAppStore((s) => s.showInstall);
   const showVersionLog = useAppStore((s) => s.showVersionLog);
+  const pendingExport = useAppStore((s) => s.pendingExport !== null);
   return (
     <>
       {showHelp && <HelpDialog />}
       {showInstall && <InstallDialog />}
       {showVersionLog && <VersionHistoryDialog />}
+      {pendingExport && <ExportDestinationDialog />}
+      {/* Always present; it shows itself while an invoice export has finished. */}
+      <ExportCompletedDialog />
       {/* Always present; it shows itself while a decision is pending. */}
       <UnsavedChangesDialog />
     </>

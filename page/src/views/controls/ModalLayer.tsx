@@ -9,16 +9,19 @@ export function ModalLayer({
   onBackdrop,
   labelledBy,
   layer = 'z-50',
+  padding = 'px-4',
   children,
 }: {
   onBackdrop: () => void;
   labelledBy?: string;
   layer?: string;
+  /** Free space between the panel and the window's edges. */
+  padding?: string;
   children: ReactNode;
 }) {
   return (
     <div
-      className={`fixed inset-0 ${layer} flex items-center justify-center bg-black/40 px-4 backdrop-blur-sm`}
+      className={`fixed inset-0 ${layer} flex items-center justify-center bg-black/40 ${padding} backdrop-blur-sm`}
       role="dialog"
       aria-modal="true"
       aria-labelledby={labelledBy}
