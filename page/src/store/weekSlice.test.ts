@@ -124,7 +124,9 @@ describe('refreshing', () => {
 describe('billing months', () => {
   it.each([
     ['no invoice months: twelve months back', [], '2025-05-01'],
-    ['the lowest invoice month, whatever the order', ['2026-03-01', '2026-02-01', '2026-04-01'], '2026-02-01'],
+    // Months before the first invoiced one stay reachable: opening a month creates its invoices.
+    ['invoice months within the year: still twelve months back', ['2026-03-01', '2026-02-01', '2026-04-01'], '2025-05-01'],
+    ['an invoice month older than a year, whatever the order', ['2026-03-01', '2024-11-01', '2026-04-01'], '2024-11-01'],
   ])('%s', async (_name, months, earliest) => {
     const h = await startedStore({ get_invoice_months: () => months });
     for (let i = 0; i < 20; i += 1) await h.state().prevBillingMonth();

@@ -1,6 +1,6 @@
 import { act } from '@testing-library/react';
 import { setBridgeForTests } from '../bridge';
-import type { BurnSummary, Client, RowData } from '../records';
+import type { BurnSummary, Client, InvoiceRecord, RowData } from '../records';
 import { resetAppStore, useAppStore, type AppStateStore } from '../store';
 import { createFakeBridge } from './fakeBridge';
 
@@ -70,6 +70,32 @@ export function makeSummary(over: Partial<BurnSummary> = {}): BurnSummary {
     paceDeltaPercent: 0,
     paceStatus: 'onTrack',
     status: 'healthy',
+    ...over,
+  };
+}
+
+/** An hourly invoice of May 2026 for `client-1`: 10 hours at 100, unpaid, unlocked, never sent. */
+export function makeInvoice(over: Partial<InvoiceRecord> = {}): InvoiceRecord {
+  return {
+    clientId: 'client-1',
+    clientName: 'Acme',
+    month: '2026-05-01',
+    usedHours: 10,
+    hourlyRate: 100,
+    billingModel: 'hourly',
+    retainerFee: 0,
+    includedHours: 0,
+    overageHours: 0,
+    amountDue: 1000,
+    amountPaid: 0,
+    status: 'unpaid',
+    locked: false,
+    sentAt: null,
+    paidAt: null,
+    updatedAt: '2026-05-20T10:00:00Z',
+    invoiceNumber: 'INV-001',
+    exportCount: 0,
+    lastExportedAt: null,
     ...over,
   };
 }
