@@ -5,9 +5,11 @@ import { startedStore, testConfig, testMonth, testWeek, type StoreHarness } from
 import { folderLabel, formatShortMonth, pdfCompatibilityWarning, pdfWarningText } from './exportTexts';
 import { statusHoldMs } from './types';
 
-const fail = (text: string) => () => {
-  throw text;
-};
+function fail(text: string): FakeHandler {
+  return () => {
+    throw text;
+  };
+}
 
 /** A started store whose native side writes every export and shows every file. */
 async function exportStore(exportFolder: string, handlers: Record<string, FakeHandler> = {}): Promise<StoreHarness> {

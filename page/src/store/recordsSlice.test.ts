@@ -5,9 +5,11 @@ import { makeClient, makeInvoice } from '../testing/fixtures';
 import { row, startedStore, testConfig, testMonth, testNow, testWeek, type StoreHarness } from '../testing/storeHarness';
 import { statusHoldMs, type SaveConfigArgs } from './types';
 
-const fail = (text: string) => () => {
-  throw text;
-};
+function fail(text: string): FakeHandler {
+  return () => {
+    throw text;
+  };
+}
 
 async function recordStore(handlers: Record<string, FakeHandler> = {}): Promise<StoreHarness> {
   const h = await startedStore({
@@ -187,9 +189,9 @@ describe('settings', () => {
   it.each([
     ['save_config', { save_config: fail('Selected logo file does not exist') }, 'Selected logo file does not exist'],
     ['get_config', { save_config: () => null, get_config: fail('Cannot determine config path') }, 'Cannot determine config path'],
-  ])('ends with the error of a failed %s and leaves the dialog open', async (_name, handlers, text) => {
+  ] as [string, Record<string, FakeHandler>, string][])('ends with the error of a failed %s and leaves the dialog open', async (_name, handlers, text) => {
     const h = await recordStore();
-    for (const [cmd, handler] of Object.entries(handlers)) h.fake.on(cmd, handler as FakeHandler);
+    for (const [cmd, handler] of Object.entries(handlers)) h.fake.on(cmd, handler);
     h.store.setState({ showSettings: true });
     const config = h.state().config;
     await expect(h.state().saveConfig(...configArgs(1))).rejects.toBe(text);
