@@ -7,6 +7,21 @@ import type { SliceContext } from './context';
 import { setStatus } from './status';
 import type { AppActions, AppState } from './types';
 
+/** The six view preferences as the settings give them, with their defaults when missing. */
+export function viewPrefsFrom(config: ConfigPublic | null): Pick<
+  AppState,
+  'compactView' | 'notesWrap' | 'burnCompact' | 'clientTabs' | 'activeClientId' | 'autoSave'
+> {
+  return {
+    compactView: config?.compactView ?? false,
+    notesWrap: config?.notesWrap ?? false,
+    burnCompact: config?.burnCompact ?? false,
+    clientTabs: config?.clientTabs ?? false,
+    activeClientId: config?.activeClientId ?? '',
+    autoSave: config?.autoSave ?? true,
+  };
+}
+
 /** The version shown when the shell cannot tell it. */
 export const fallbackVersion = '0.1.0';
 /** How long start-up waits for the update check before it goes on without it. */
@@ -141,12 +156,7 @@ export function createAppSlice(ctx: SliceContext): AppActions {
         changelog: Array.isArray(changelog) ? changelog : [],
         clients: Array.isArray(clients) ? clients : [],
         weekStart,
-        compactView: config?.compactView ?? false,
-        notesWrap: config?.notesWrap ?? false,
-        burnCompact: config?.burnCompact ?? false,
-        clientTabs: config?.clientTabs ?? false,
-        activeClientId: config?.activeClientId ?? '',
-        autoSave: config?.autoSave ?? true,
+        ...viewPrefsFrom(config),
       });
 
       const install = await settled<InstallPromptState>(commands.checkInstallPrompt(), 'skipped');

@@ -1,15 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import type { FakeHandler } from '../testing/fakeBridge';
+import { failWith, type FakeHandler } from '../testing/fakeBridge';
 import { makeClient, makeInvoice } from '../testing/fixtures';
 import { startedStore, testConfig, testMonth, testWeek, type StoreHarness } from '../testing/storeHarness';
+import { editGrid } from '../testing/storeHarness';
 import { folderLabel, formatShortMonth, pdfCompatibilityWarning, pdfWarningText } from './exportTexts';
 import { statusHoldMs } from './types';
 
-function fail(text: string): FakeHandler {
-  return () => {
-    throw text;
-  };
-}
+const fail = failWith;
 
 /** A started store whose native side writes every export and shows every file. */
 async function exportStore(exportFolder: string, handlers: Record<string, FakeHandler> = {}): Promise<StoreHarness> {
@@ -31,12 +28,6 @@ async function exportStore(exportFolder: string, handlers: Record<string, FakeHa
   return h;
 }
 
-/** Makes the grid's rows unsaved without letting the autosave run. */
-function editGrid(h: StoreHarness): void {
-  h.state().addRow();
-  h.state().updateRowClient(0, 'client-1');
-  h.state().updateDay(0, 0, '2');
-}
 
 const status = (h: StoreHarness) => [h.state().status, h.state().statusColor];
 

@@ -2,6 +2,7 @@
 import { errorText } from '../bridge';
 import * as commands from '../commands';
 import { currentWeekStart } from '../lib/dates';
+import { viewPrefsFrom } from './appSlice';
 import type { SliceContext } from './context';
 import {
   folderLabel,
@@ -153,12 +154,7 @@ export function createExportSlice(ctx: SliceContext, fns: Pick<WeekFunctions, 'f
         config,
         clients: Array.isArray(clients) ? clients : [],
         weekStart: currentWeekStart(config?.weekStartDay ?? 1, new Date(ctx.runtime.clock.now())),
-        compactView: config?.compactView ?? false,
-        notesWrap: config?.notesWrap ?? false,
-        burnCompact: config?.burnCompact ?? false,
-        clientTabs: config?.clientTabs ?? false,
-        activeClientId: config?.activeClientId ?? '',
-        autoSave: config?.autoSave ?? true,
+        ...viewPrefsFrom(config),
         undoStack: [],
         redoStack: [],
         hasUnsavedChanges: false,

@@ -1,15 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import type { Client } from '../records';
-import type { FakeHandler } from '../testing/fakeBridge';
+import { failWith, type FakeHandler } from '../testing/fakeBridge';
 import { makeClient, makeInvoice } from '../testing/fixtures';
 import { row, startedStore, testConfig, testMonth, testNow, testWeek, type StoreHarness } from '../testing/storeHarness';
+import { editGrid } from '../testing/storeHarness';
 import { statusHoldMs, type SaveConfigArgs } from './types';
 
-function fail(text: string): FakeHandler {
-  return () => {
-    throw text;
-  };
-}
+const fail = failWith;
 
 async function recordStore(handlers: Record<string, FakeHandler> = {}): Promise<StoreHarness> {
   const h = await startedStore({
@@ -21,11 +18,6 @@ async function recordStore(handlers: Record<string, FakeHandler> = {}): Promise<
   return h;
 }
 
-function editGrid(h: StoreHarness): void {
-  h.state().addRow();
-  h.state().updateRowClient(0, 'client-1');
-  h.state().updateDay(0, 0, '2');
-}
 
 const status = (h: StoreHarness) => [h.state().status, h.state().statusColor];
 

@@ -10,6 +10,26 @@ import { applyStatusUpdate, setStatus } from './status';
 import { statusHoldMs, type RecordActions } from './types';
 import type { FlushTexts, WeekFunctions } from './weekSlice';
 
+/** The keys of `save_config`, in the order of the action's sixteen values. */
+const configKeys = [
+  'checkUpdates',
+  'consultantName',
+  'consultantLogoPath',
+  'exportFolder',
+  'updateSourceUrl',
+  'dateFormat',
+  'weekStartDay',
+  'currencyCode',
+  'currencySymbol',
+  'consultantAddress',
+  'invoiceTerms',
+  'taxLabel',
+  'taxRate',
+  'paymentInstructions',
+  'invoiceNumberPrefix',
+  'nextInvoiceNumber',
+] as const satisfies readonly (keyof ConfigValues)[];
+
 const settingsFlushTexts: FlushTexts = {
   saving: 'Saving current week before saving settings...',
   saved: 'Current week saved.',
@@ -106,42 +126,7 @@ export function createRecordsSlice(
       // A new first day of the week moves the stored weeks; unsaved rows must be stored before,
       // under the key they were loaded from.
       await flushOrThrow(settingsFlushTexts);
-      const [
-        checkUpdates,
-        consultantName,
-        consultantLogoPath,
-        exportFolder,
-        updateSourceUrl,
-        dateFormat,
-        weekStartDay,
-        currencyCode,
-        currencySymbol,
-        consultantAddress,
-        invoiceTerms,
-        taxLabel,
-        taxRate,
-        paymentInstructions,
-        invoiceNumberPrefix,
-        nextInvoiceNumber,
-      ] = values;
-      const sent: ConfigValues = {
-        checkUpdates,
-        consultantName,
-        consultantLogoPath,
-        exportFolder,
-        updateSourceUrl,
-        dateFormat,
-        weekStartDay,
-        currencyCode,
-        currencySymbol,
-        consultantAddress,
-        invoiceTerms,
-        taxLabel,
-        taxRate,
-        paymentInstructions,
-        invoiceNumberPrefix,
-        nextInvoiceNumber,
-      };
+      const sent = Object.fromEntries(configKeys.map((key, index) => [key, values[index]])) as unknown as ConfigValues;
       let config;
       try {
         await commands.saveConfig(sent);

@@ -57,3 +57,10 @@ export function createFakeBridge(handlers: Record<string, FakeHandler> = {}): Fa
   };
   return fake;
 }
+
+/** A handler that fails with `text`, as a refusing native command does. */
+export function failWith(text: string): FakeHandler {
+  return () => {
+    throw text;
+  };
+}

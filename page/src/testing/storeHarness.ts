@@ -112,3 +112,10 @@ export async function startedStore(handlers: Record<string, FakeHandler> = {}): 
   await harness.state().init();
   return harness;
 }
+
+/** Makes the grid's first row, of `client-1`, unsaved without letting the autosave run. */
+export function editGrid(h: StoreHarness): void {
+  h.state().addRow();
+  h.state().updateRowClient(0, 'client-1');
+  h.state().updateDay(0, 0, '2');
+}

@@ -1,5 +1,6 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { formatMonthLabel } from '../../lib/dates';
+import { usePopoverDismiss } from './usePopoverDismiss';
 import { calendarCells, formatSentDate, pickerSelectedDate, shiftYearMonth, weekdayNames } from '../../lib/sentDates';
 
 /** Room the pop-over needs below the control, and the depth from the top above which it never opens upward. */
@@ -32,21 +33,8 @@ export function SentDatePicker({
 
   useEffect(() => setVisibleMonth(value.slice(0, 7)), [value]);
 
-  useEffect(() => {
-    if (!open) return undefined;
-    const onPointer = (event: MouseEvent) => {
-      if (boxRef.current && !boxRef.current.contains(event.target as Node)) setOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(false);
-    };
-    document.addEventListener('mousedown', onPointer);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onPointer);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  const close = useCallback(() => setOpen(false), []);
+  usePopoverDismiss(open, boxRef, close);
 
   const toggle = () => {
     if (disabled) return;
