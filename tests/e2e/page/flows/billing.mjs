@@ -222,14 +222,18 @@ flow('billing: PDF invoice to a folder typed in the destination dialog', async (
   await openBilling(app);
   await app.click('button', 'PDF');
   await app.find('heading', 'Create invoice PDF');
-  await app.type('textbox', 'Destination folder', `  ${folder}  `);
+  const field = await app.driver.findElement(By.css('#export-destination-folder'));
+  await field.click();
+  await field.sendKeys(`  ${folder}  `);
   await app.click('button', 'Create PDF');
   await app.find('heading', 'PDF invoice generated');
   t.ok(fs.readdirSync(folder).some((name) => /^vellamorth-invoice-inv-001\.pdf$/i.test(name)), 'the PDF file is in the typed folder');
-}, { skip: 'export_invoice_pdf has not landed on main yet' });
+  t.ok(fs.readFileSync(path.join(folder, fs.readdirSync(folder)[0])).subarray(0, 5).toString() === '%PDF-', 'a PDF document');
+  await app.screenshot('pdf completed');
+});
 
 flow('backup, change data, restore: the old data is back', async () => {}, {
-  skip: 'the settings dialog that starts backup and restore is not built yet, and export_data_backup and restore_data_backup have not landed',
+  skip: 'the settings dialog that starts backup and restore is not built yet, and export_data_backup and restore_data_backup have not landed on main',
 });
 
 flow('deleting a client with rows reads the refusal', async () => {}, {
