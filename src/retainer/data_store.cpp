@@ -28,6 +28,18 @@ Result<StoreData> read_store_data(std::string_view text) {
   return json::from_text<StoreData>(text);
 }
 
+std::variant<StoreData, DataFileError> read_data_file(const fs::path& file) {
+  auto text = core::read_file(file, core::kMaxReadBytes, json::kFastPadding);
+  if (!text) return DataFileError{DataFileFault::Unreadable, text.error()};
+  // The quick reader checks the whole text's UTF-8 as it scans it; only a text it does not take
+  // is checked on its own and read by the text reader, whose errors are the ones reported.
+  if (auto fast = json::from_text_fast<StoreData>(*text, text->capacity())) return std::move(*fast);
+  if (!core::is_valid_utf8(*text)) return DataFileError{DataFileFault::Unreadable, std::string(kNotUtf8)};
+  auto data = json::from_text<StoreData>(*text);
+  if (!data) return DataFileError{DataFileFault::Invalid, data.error()};
+  return std::move(*data);
+}
+
 DataStore DataStore::load() { return load_in(data_dir()); }
 
 DataStore DataStore::load_in(const fs::path& dir) {
@@ -40,27 +52,12 @@ DataStore DataStore::load_from(fs::path file) {
   store.path = std::move(file);
   struct stat st {};
   if (::stat(store.path.c_str(), &st) != 0) return store;  // no file yet: the empty store
-  auto text = core::read_file(store.path, core::kMaxReadBytes, json::kFastPadding);
-  if (!text) {
+  auto read = read_data_file(store.path);
+  if (auto* data = std::get_if<StoreData>(&read)) {
+    store.data = std::move(*data);
+  } else {
     store.unreadable_ = true;
-    return store;
   }
-  // The quick reader checks the whole text's UTF-8 as it scans it; only a text it does not take
-  // is checked on its own and read by the text reader.
-  if (auto fast = json::from_text_fast<StoreData>(*text, text->capacity())) {
-    store.data = std::move(*fast);
-    return store;
-  }
-  if (!core::is_valid_utf8(*text)) {
-    store.unreadable_ = true;
-    return store;
-  }
-  auto data = json::from_text<StoreData>(*text);
-  if (!data) {
-    store.unreadable_ = true;
-    return store;
-  }
-  store.data = std::move(*data);
   return store;
 }
 

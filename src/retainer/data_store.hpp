@@ -6,13 +6,16 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/result.hpp"
+#include "retainer/backup.hpp"
 #include "retainer/burn.hpp"
 #include "retainer/clients.hpp"
 #include "retainer/documents/documents.hpp"
 #include "retainer/invoices.hpp"
+#include "retainer/migration.hpp"
 #include "retainer/records.hpp"
 #include "retainer/weeks.hpp"
 
@@ -31,11 +34,33 @@ std::string write_store_data(const StoreData& data);
 // judge of everything the quick one does not take.
 Result<StoreData> read_store_data(std::string_view text);
 
+// Why a data file or a backup could not be used: it cannot be read as UTF-8 text (the text says
+// why), or its text is not a StoreData (the reader's message).
+enum class DataFileFault { Unreadable, Invalid };
+struct DataFileError {
+  DataFileFault fault;
+  std::string text;
+};
+inline constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+
+// The content of a data file or a backup: the whole file (a regular file, valid UTF-8) read as
+// read_store_data reads a text (the quick reader, the text reader judging what it does not take),
+// without copying the file's text. The data file's load and a backup's restore both read here.
+std::variant<StoreData, DataFileError> read_data_file(const std::filesystem::path& file);
+
 // The data store: the file's path, its data, and the operations of every area, each declared in
-// its area's header (weeks.hpp, clients.hpp, burn.hpp, invoices.hpp, documents/documents.hpp). Every operation that
-// changes the store is a change of `data` (a function of StoreData in namespace `change`)
-// applied by `apply`, which saves; so what a failed save leaves behind is decided in one place.
-struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOperations, DocumentOperations {
+// its area's header (weeks.hpp, clients.hpp, burn.hpp, invoices.hpp, documents/documents.hpp,
+// backup.hpp, migration.hpp). Every operation that changes the store is a change of `data` (a
+// function of StoreData in namespace `change`) applied by `apply`, which saves; or, where a
+// failed save must leave the store as it was, an exchange of a prepared value applied by
+// `exchange_and_save`. So what a failed save leaves behind is decided in one place.
+struct DataStore : WeekOperations,
+                   ClientOperations,
+                   BurnOperations,
+                   InvoiceOperations,
+                   DocumentOperations,
+                   BackupOperations,
+                   MigrationOperations {
   std::filesystem::path path;
   StoreData data;
 
@@ -60,6 +85,12 @@ struct DataStore : WeekOperations, ClientOperations, BurnOperations, InvoiceOper
   // or Changed; Result<T> for one that returns T or Result<T>.
   template <class F>
   auto apply(F&& change);
+
+  // Runs `exchange` on the data, which swaps a value prepared beforehand into it (a restored
+  // backup, migrated weeks), and saves. When the save fails, `exchange` runs once more and swaps
+  // the old value back: the store is as it was, and the save's failure is the result.
+  template <class F>
+  Status exchange_and_save(F&& exchange);
 
   // True while an unusable data file waits to be set aside by the next save.
   bool has_unreadable_file() const { return unreadable_; }
@@ -94,6 +125,14 @@ auto DataStore::apply(F&& change) {
     if (Status saved = save(); !saved) return Result<R>(make_error(saved.error()));
     return Result<R>(std::move(out));
   }
+}
+
+template <class F>
+Status DataStore::exchange_and_save(F&& exchange) {
+  exchange(data);
+  Status saved = save();
+  if (!saved) exchange(data);
+  return saved;
 }
 
 // The store that an area's operations belong to.

@@ -1,0 +1,34 @@
+// Backups: the store written whole into the export folder, and a backup read back in its place.
+#include "retainer/backup.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+#include <variant>
+
+#include "core/text.hpp"
+#include "core/timestamp.hpp"
+#include "retainer/data_store.hpp"
+
+namespace vellamorth::retainer {
+
+std::string backup_file_name(std::chrono::system_clock::time_point now) {
+  return fmt::format("vellamorth-backup-{}.json", core::utc_compact(now));
+}
+
+Status BackupOperations::restore_data_backup(std::string_view path) {
+  const std::string trimmed = core::trim(path);
+  if (trimmed.empty()) return make_error(std::string(kNoBackupPath));
+  auto read = read_data_file(trimmed);
+  if (auto* failed = std::get_if<DataFileError>(&read)) {
+    if (failed->fault == DataFileFault::Unreadable) {
+      return make_error(fmt::format("Cannot read backup {}: {}", trimmed, failed->text));
+    }
+    return make_error(fmt::format("Backup is not a valid Vellamorth data file: {}", failed->text));
+  }
+  // All three at once, exactly as the backup holds them; the store keeps its own path.
+  StoreData restored = std::get<StoreData>(std::move(read));
+  return store_of(*this).exchange_and_save([&](StoreData& data) { std::swap(data, restored); });
+}
+
+}  // namespace vellamorth::retainer
