@@ -26,7 +26,7 @@ struct CommandInfo {
 
 // A name listed here matches nothing until its handler is registered.
 inline constexpr auto kCommandIndex = std::to_array<CommandInfo>({
-    // commands_settings.cpp
+    // commands_settings.cpp (save_config below)
     {"get_config", Runs::MainThread, LockShape::None},
     {"save_ui_prefs", Runs::MainThread, LockShape::None},
     {"set_onboarding_completed", Runs::MainThread, LockShape::None},
@@ -58,12 +58,13 @@ inline constexpr auto kCommandIndex = std::to_array<CommandInfo>({
     {"export_invoice_html", Runs::Async, LockShape::Whole},
     {"export_invoice_pdf", Runs::Async, LockShape::Whole},
     {"open_export_file", Runs::Async, LockShape::None},
-    // backups
+    // commands_backup.cpp
     {"export_data_backup", Runs::Async, LockShape::Whole},
     {"restore_data_backup", Runs::Async, LockShape::Whole},
     // the update check
     {"check_for_update", Runs::Async, LockShape::None},
-    // settings written through the form: the store lock around the invoice numbering only
+    // commands_settings.cpp: the settings form, with the store lock around the week-start
+    // migration only
     {"save_config", Runs::Async, LockShape::Inner},
 });
 

@@ -1,5 +1,6 @@
 // The program's command table: each operation's commands are registered here, one line each,
 // as their operations come into being.
+#include "app/commands_backup.hpp"
 #include "app/commands_branding.hpp"
 #include "app/commands_desktop.hpp"
 #include "app/commands_exports.hpp"
@@ -20,6 +21,7 @@ CommandTable make_command_table() {
   register_desktop_commands(table);
   register_export_commands(table);
   register_branding_commands(table);
+  register_backup_commands(table);
   return table;
 }
 

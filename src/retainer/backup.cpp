@@ -6,14 +6,23 @@
 #include <utility>
 #include <variant>
 
+#include "core/clock.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
+#include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
+#include "retainer/documents/export_files.hpp"
 
 namespace vellamorth::retainer {
 
 std::string backup_file_name(std::chrono::system_clock::time_point now) {
   return fmt::format("vellamorth-backup-{}.json", core::utc_compact(now));
+}
+
+Result<std::string> BackupOperations::export_data_backup(const std::optional<std::string>& export_folder) const {
+  auto folder = export_dir(Config::load().export_folder, export_folder);
+  if (!folder) return make_error(folder.error());
+  return write_export(*folder, backup_file_name(core::now()), write_store_data(store_of(*this).data));
 }
 
 Status BackupOperations::restore_data_backup(std::string_view path) {

@@ -36,13 +36,13 @@ void append_csv_field(std::string& out, std::string_view text) {
   out += '"';
 }
 
+}  // namespace
+
 Result<std::string> write_export(const fs::path& folder, const std::string& name, std::string_view bytes) {
   const fs::path file = folder / name;
   if (Status s = core::write_file_direct(file, bytes); !s) return make_error(s.error());
   return file.string();
 }
-
-}  // namespace
 
 Result<fs::path> export_dir(std::string_view setting, const std::optional<std::string>& override_folder) {
   fs::path folder;

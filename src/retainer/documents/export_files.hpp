@@ -19,6 +19,10 @@ namespace vellamorth::retainer {
 // directory, else ".". Created with its parents; "Cannot create export folder {}: {}" on failure.
 Result<std::filesystem::path> export_dir(std::string_view setting, const std::optional<std::string>& override_folder);
 
+// Writes `bytes` whole to the file `name` in `folder` (created or emptied, no temporary file) and
+// returns the file's path as text, or the system's error text.
+Result<std::string> write_export(const std::filesystem::path& folder, const std::string& name, std::string_view bytes);
+
 // A CSV field: quoted (with inner quotes doubled) when it holds a comma, a double quote, a line
 // feed or a carriage return, else unchanged.
 std::string csv_escape(std::string_view text);
