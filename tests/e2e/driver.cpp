@@ -207,6 +207,14 @@ out.exported = await call('export_invoice_html', { clientId: id, month: '2024-03
 out.openExported = await call('plugin:opener|open_path', { path: out.exported.value ?? '' });
 out.exportedPdf = await call('export_invoice_pdf', { clientId: id, month: '2024-03-01', exportFolder: folder });
 out.openOther = await call('open_export_file', { path: outside });
+// A backup of that store, restored; then the settings form moves the week to a Sunday start.
+out.backup = await call('export_data_backup', { exportFolder: folder });
+out.restore = await call('restore_data_backup', { backupPath: out.backup.value ?? '' });
+out.saveConfig = await call('save_config', { checkUpdates: false, consultantName: 'Ann', consultantLogoPath: '',
+  exportFolder: '', updateSourceUrl: '', dateFormat: 'iso', weekStartDay: 0, currencyCode: 'EUR',
+  currencySymbol: '€', consultantAddress: '', invoiceTerms: '', taxLabel: '', taxRate: 0,
+  paymentInstructions: '', invoiceNumberPrefix: 'INV', nextInvoiceNumber: 1 });
+out.movedWeek = await call('get_week_rows', { weekStart: '2024-03-03' });
 out.windowOpen = window.open('https://example.com/') === null;
 out.csp = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '';
 const refusedOrText = (p) => p.then((r) => r.text(), () => 'refused');
@@ -283,6 +291,14 @@ return out;
     check(pdf.size() > 4 && pdf.substr(pdf.size() - 4) == ".pdf" && head == "%PDF-",
           "a PDF invoice is exported through the bridge", out["exportedPdf"].dump());
     error_is("openOther", "Not allowed to open path " + outside);
+    const std::string backup = out["backup"]["ok"] == true ? out["backup"]["value"].get<std::string>() : "";
+    check(backup.find("/vellamorth-backup-") != std::string::npos && backup.substr(backup.size() - 5) == ".json",
+          "a backup is written into the given folder", out["backup"].dump());
+    value_is("restore", nullptr);
+    value_is("saveConfig", nullptr);
+    check(out["movedWeek"]["ok"] == true && out["movedWeek"]["value"].size() == 1 &&
+              out["movedWeek"]["value"][0]["days"][1] == "1.5",
+          "the settings form moves the week's rows to the week that begins on Sunday", out["movedWeek"].dump());
     check(out["windowOpen"] == true, "the page cannot open a new window");
     const std::string csp = out["csp"].get<std::string>();
     check(csp.find("default-src 'none'") != std::string::npos &&

@@ -159,4 +159,33 @@ if ! qpdf --check "$root/out/vellamorth-invoice-inv-001.pdf" >/dev/null 2>&1; th
   fail=1
 fi
 
+# A backup into a given folder, restored after a change; then the settings form moves the weeks
+# to Sunday-based ones.
+rm -rf "$data" "$settings"
+row='{"clientId":"c1","clientName":"Acme","project":"","notes":"","days":["1","","","","","","2"]}'
+got=$(printf '%s\n' "{\"cmd\":\"save_week_rows\",\"args\":{\"weekStart\":\"2026-05-18\",\"rows\":[$row]}}" \
+  "{\"cmd\":\"export_data_backup\",\"args\":{\"exportFolder\":\"$root/backups\"}}" | "$tool" | tail -1)
+backup=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get("value"))' "$got")
+if [[ $backup != "$root"/backups/vellamorth-backup-*.json || ! -f $backup ]]; then
+  echo "FAIL export_data_backup: $got" >&2; fail=1
+fi
+expect "restore_data_backup" \
+  "{\"cmd\":\"save_week_rows\",\"args\":{\"weekStart\":\"2026-05-18\",\"rows\":[]}}
+{\"cmd\":\"restore_data_backup\",\"args\":{\"backupPath\":\" $backup \"}}
+{\"cmd\":\"get_week_rows\",\"args\":{\"weekStart\":\"2026-05-18\"}}
+{\"cmd\":\"restore_data_backup\",\"args\":{\"backupPath\":\" \"}}" \
+  "{\"ok\":true,\"value\":null}
+{\"ok\":true,\"value\":null}
+{\"ok\":true,\"value\":[$row]}
+{\"ok\":false,\"error\":\"Choose a backup file to restore\"}"
+form='"checkUpdates":false,"consultantName":"Ann","consultantLogoPath":"","exportFolder":"","updateSourceUrl":"",
+"dateFormat":"iso","weekStartDay":0,"currencyCode":"EUR","currencySymbol":"€","consultantAddress":"",
+"invoiceTerms":"","taxLabel":"","taxRate":0,"paymentInstructions":"","invoiceNumberPrefix":"INV","nextInvoiceNumber":1'
+expect "save_config" \
+  "{\"cmd\":\"save_config\",\"args\":{${form//$'\n'/}}}
+{\"cmd\":\"get_week_rows\",\"args\":{\"weekStart\":\"2026-05-17\"}}
+{\"cmd\":\"get_week_rows\",\"args\":{\"weekStart\":\"2026-05-24\"}}" \
+  '{"ok":true,"value":null}
+{"ok":true,"value":[{"clientId":"c1","clientName":"Acme","project":"","notes":"","days":["","1","","","","",""]}]}
+{"ok":true,"value":[{"clientId":"c1","clientName":"Acme","project":"","notes":"","days":["2","","","","","",""]}]}'
 exit $fail
