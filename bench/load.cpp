@@ -6,11 +6,7 @@
 // "vs_node" on a load is its time divided by Node's median JSON.parse of the same file;
 // "vs_raw_read" divides by the raw read measured just before it.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <simdjson.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,10 +21,9 @@
 
 #include "bench_support.hpp"
 #include "core/fs.hpp"
+#include "desktop/process.hpp"
 #include "heavy_store.hpp"
 #include "retainer/data_store.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -39,30 +34,9 @@ using vellamorth::retainer::DataStore;
 // Runs a program with the given arguments and gives what it wrote to its standard output; none
 // when it cannot be started or does not end well.
 std::optional<std::string> run_program(const std::vector<std::string>& args) {
-  int out[2];
-  if (::pipe(out) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string text;
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t n = 0;
-    while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  if (rc != 0) return std::nullopt;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return text;
+  auto run = vellamorth::desktop::run_program(args, vellamorth::desktop::Output::Capture, std::chrono::minutes(5));
+  if (!run || !run->succeeded) return std::nullopt;
+  return std::move(run->out);
 }
 
 // Node reads the file once, then parses its text `runs` times and prints the median in ms.
