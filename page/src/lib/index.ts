@@ -1,4 +1,5 @@
 export * from './colors';
+export * from './currencies';
 export * from './dates';
 export * from './hours';
 export * from './locale';
