@@ -1,4 +1,5 @@
 import { useAppStore } from '../store';
+import { ClientEditor } from './ClientEditor';
 import { ExportCompletedDialog } from './ExportCompletedDialog';
 import { ExportDestinationDialog } from './ExportDestinationDialog';
 import { HelpDialog } from './HelpDialog';
@@ -11,15 +12,17 @@ import { VersionHistoryDialog } from './VersionHistoryDialog';
  * list lies above an earlier one; the set-up assistant lies above all the others.
  */
 export function Dialogs() {
+  const pendingExport = useAppStore((s) => s.pendingExport !== null);
+  const showClients = useAppStore((s) => s.showClients);
   const showHelp = useAppStore((s) => s.showHelp);
   const showInstall = useAppStore((s) => s.showInstall);
   const showVersionLog = useAppStore((s) => s.showVersionLog);
-  const pendingExport = useAppStore((s) => s.pendingExport !== null);
   return (
     <>
       {showHelp && <HelpDialog />}
       {showInstall && <InstallDialog />}
       {showVersionLog && <VersionHistoryDialog />}
+      {showClients && <ClientEditor />}
       {pendingExport && <ExportDestinationDialog />}
       {/* Always present; it shows itself while an invoice export has finished. */}
       <ExportCompletedDialog />
