@@ -132,3 +132,8 @@ export function openPath(path: string): Promise<void> {
 export function convertFileSrc(path: string): string {
   return `asset://localhost/${encodeURIComponent(path)}`;
 }
+
+/** True when the page runs inside the program's window, which holds the command bridge. */
+export function hasShellBridge(): boolean {
+  return currentTransport() !== null;
+}

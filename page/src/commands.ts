@@ -20,7 +20,7 @@ import {
   type ViewPrefs,
 } from './records';
 
-export { getVersion, openDialog, openPath, openUrl, revealItemInDir, convertFileSrc } from './bridge';
+export { getVersion, openDialog, openPath, openUrl, revealItemInDir, convertFileSrc, hasShellBridge } from './bridge';
 
 // Settings, view preferences and the set-up flag.
 

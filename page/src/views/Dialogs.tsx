@@ -4,6 +4,7 @@ import { ExportCompletedDialog } from './ExportCompletedDialog';
 import { ExportDestinationDialog } from './ExportDestinationDialog';
 import { HelpDialog } from './HelpDialog';
 import { InstallDialog } from './InstallDialog';
+import { SettingsDialog } from './SettingsDialog';
 import { UnsavedChangesDialog } from './UnsavedChangesDialog';
 import { VersionHistoryDialog } from './VersionHistoryDialog';
 
@@ -23,6 +24,8 @@ export function Dialogs() {
       {showInstall && <InstallDialog />}
       {showVersionLog && <VersionHistoryDialog />}
       {showClients && <ClientEditor />}
+      {/* Always present; it shows itself while the settings are open. */}
+      <SettingsDialog />
       {pendingExport && <ExportDestinationDialog />}
       {/* Always present; it shows itself while an invoice export has finished. */}
       <ExportCompletedDialog />

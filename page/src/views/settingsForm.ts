@@ -1,0 +1,87 @@
+/** The settings form: its values copied from the stored settings, and its number rules. */
+import { currencyFromSymbol } from '../lib';
+import type { ConfigPublic, ConfigValues } from '../records';
+import type { SaveConfigArgs } from '../store/types';
+
+export type SettingsForm = Omit<ConfigValues, 'updateSourceUrl'>;
+
+/** The form for `config`, each missing value (all of them without settings) taking its fallback. */
+export function settingsFormFrom(config: ConfigPublic | null): SettingsForm {
+  const c: Partial<ConfigPublic> = config ?? {};
+  return {
+    checkUpdates: c.checkUpdates ?? false,
+    consultantName: c.consultantName ?? '',
+    consultantLogoPath: c.consultantLogoPath ?? '',
+    exportFolder: c.exportFolder ?? '',
+    dateFormat: c.dateFormat ?? 'local',
+    weekStartDay: c.weekStartDay ?? 1,
+    currencyCode: c.currencyCode ?? currencyFromSymbol(c.currencySymbol),
+    currencySymbol: c.currencySymbol ?? '$',
+    consultantAddress: c.consultantAddress ?? '',
+    invoiceTerms: c.invoiceTerms ?? 'Due on receipt',
+    taxLabel: c.taxLabel ?? 'Tax',
+    taxRate: c.taxRate ?? 0,
+    paymentInstructions: c.paymentInstructions ?? '',
+    invoiceNumberPrefix: c.invoiceNumberPrefix ?? 'INV',
+    nextInvoiceNumber: c.nextInvoiceNumber ?? 1,
+  };
+}
+
+/** The values of `saveConfig` in its order, with the stored update address. */
+export function saveConfigArgs(form: SettingsForm, updateSourceUrl: string): SaveConfigArgs {
+  return [
+    form.checkUpdates,
+    form.consultantName,
+    form.consultantLogoPath,
+    form.exportFolder,
+    updateSourceUrl,
+    form.dateFormat,
+    form.weekStartDay,
+    form.currencyCode,
+    form.currencySymbol,
+    form.consultantAddress,
+    form.invoiceTerms,
+    form.taxLabel,
+    form.taxRate,
+    form.paymentInstructions,
+    form.invoiceNumberPrefix,
+    form.nextInvoiceNumber,
+  ];
+}
+
+/** The typed text read as a decimal number (as far as it reads) within 0 to 100; else `previous`. */
+export function clampPercent(text: string, previous: number): number {
+  const value = Number.parseFloat(text);
+  if (!Number.isFinite(value)) return previous;
+  return Math.min(100, Math.max(0, value));
+}
+
+/** The typed text as an invoice number: rounded down, at least 1; else `previous`. */
+export function parseInvoiceNumber(text: string, previous: number): number {
+  const value = Number.parseFloat(text);
+  if (!Number.isFinite(value)) return previous;
+  return Math.max(1, Math.floor(value));
+}
+
+/** The number that new invoices get next, as the help line shows it ("INV-007"). */
+export function invoiceNumberSample(prefix: string, next: number): string {
+  const number = Math.max(1, Math.floor(next || 1));
+  return `${prefix.trim() || 'INV'}-${String(number).padStart(3, '0')}`;
+}
+
+const configSerials = new WeakMap<object, number>();
+let lastSerial = 0;
+
+/**
+ * The logo preview's address. It carries the serial of the settings it was read with, so
+ * that after each save (which may prepare a new icon under the same file name) the window
+ * loads the image again instead of showing the one it holds.
+ */
+export function logoPreviewSrc(convert: (path: string) => string, path: string, config: ConfigPublic | null): string {
+  let serial = 0;
+  if (config) {
+    serial = configSerials.get(config) ?? ++lastSerial;
+    configSerials.set(config, serial);
+  }
+  return `${convert(path)}?v=${serial}`;
+}
