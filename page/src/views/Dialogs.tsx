@@ -4,6 +4,7 @@ import { ExportCompletedDialog } from './ExportCompletedDialog';
 import { ExportDestinationDialog } from './ExportDestinationDialog';
 import { HelpDialog } from './HelpDialog';
 import { InstallDialog } from './InstallDialog';
+import { SetupAssistant } from './SetupAssistant';
 import { SettingsDialog } from './SettingsDialog';
 import { UnsavedChangesDialog } from './UnsavedChangesDialog';
 import { VersionHistoryDialog } from './VersionHistoryDialog';
@@ -18,6 +19,7 @@ export function Dialogs() {
   const showHelp = useAppStore((s) => s.showHelp);
   const showInstall = useAppStore((s) => s.showInstall);
   const showVersionLog = useAppStore((s) => s.showVersionLog);
+  const showOnboarding = useAppStore((s) => s.showOnboarding);
   return (
     <>
       {showHelp && <HelpDialog />}
@@ -31,6 +33,7 @@ export function Dialogs() {
       <ExportCompletedDialog />
       {/* Always present; it shows itself while a decision is pending. */}
       <UnsavedChangesDialog />
+      {showOnboarding && <SetupAssistant />}
     </>
   );
 }

@@ -10,6 +10,7 @@ export function ModalLayer({
   labelledBy,
   layer = 'z-50',
   padding = 'px-4',
+  backdrop = 'bg-black/40',
   children,
 }: {
   onBackdrop: () => void;
@@ -17,11 +18,13 @@ export function ModalLayer({
   layer?: string;
   /** Free space between the panel and the window's edges. */
   padding?: string;
+  /** The backdrop's dimming. */
+  backdrop?: string;
   children: ReactNode;
 }) {
   return (
     <div
-      className={`fixed inset-0 ${layer} flex items-center justify-center bg-black/40 ${padding} backdrop-blur-sm`}
+      className={`fixed inset-0 ${layer} flex items-center justify-center ${backdrop} ${padding} backdrop-blur-sm`}
       role="dialog"
       aria-modal="true"
       aria-labelledby={labelledBy}
