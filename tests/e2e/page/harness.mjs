@@ -59,7 +59,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, '../../..');
 const require = createRequire(path.join(repo, 'page/package.json'));
 const webdriver = require('selenium-webdriver');
-const { encodePng } = await import(pathToFileURL(path.join(repo, 'page/scripts/png.mjs')).href);
+export const { encodePng } = await import(pathToFileURL(path.join(repo, 'page/scripts/png.mjs')).href);
 export const { By, Key, until } = webdriver;
 
 const binDir = process.env.VELLAMORTH_BIN_DIR || path.join(repo, 'build/bin');
@@ -747,3 +747,21 @@ function livingChildren(driverPid) {
 }
 
 const programGone = (driverPid) => livingChildren(driverPid).length === 0;
+
+/**
+ * Answers the page's next file or folder chooser with `chosen` (a path, or null for a cancel),
+ * as the user picking it in the native dialog would; every other command goes through.
+ */
+export function answerChooser(app, chosen) {
+  return app.script((answer) => {
+    const handler = window.webkit.messageHandlers.vellamorth;
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (message) => {
+      if (JSON.parse(message).cmd === 'plugin:dialog|open') {
+        handler.postMessage = post;
+        return Promise.resolve(JSON.stringify(answer));
+      }
+      return post(message);
+    };
+  }, chosen);
+}

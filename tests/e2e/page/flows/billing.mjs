@@ -2,7 +2,7 @@
 // payments and their badges, lock and unlock, re-numbering, and the invoice and CSV exports.
 import fs from 'node:fs';
 import path from 'node:path';
-import { By, Key, flow, waitFor } from '../harness.mjs';
+import { By, Key, answerChooser, flow, waitFor } from '../harness.mjs';
 
 const acmeFields = { id: 'client-acme', name: 'Acme', project: 'Design', projects: ['Design'], hourlyRate: 100, retainerHours: 20 };
 
@@ -165,21 +165,6 @@ flow('billing: an invoice with the fallback number is re-numbered from the setti
   t.ok(!(await app.hasText('Re-number')), 'no Re-number once numbered');
 });
 
-/** Answers the next folder chooser of the page with `folder`, as the user picking it would. */
-function answerFolderChooser(app, folder) {
-  return app.script((chosen) => {
-    const handler = window.webkit.messageHandlers.vellamorth;
-    const post = handler.postMessage.bind(handler);
-    handler.postMessage = (message) => {
-      if (JSON.parse(message).cmd === 'plugin:dialog|open') {
-        handler.postMessage = post;
-        return Promise.resolve(JSON.stringify(chosen));
-      }
-      return post(message);
-    };
-  }, folder);
-}
-
 flow('billing: HTML invoice to a folder chosen in the destination dialog, and the month CSV', async (t) => {
   const folder = path.join(t.env.HOME, 'Invoices to send');
   fs.mkdirSync(folder, { recursive: true });
@@ -188,7 +173,7 @@ flow('billing: HTML invoice to a folder chosen in the destination dialog, and th
   await app.click('button', 'HTML');
   await app.find('heading', 'Create invoice HTML');
   await app.waitForText('Confirm invoice export to your default Downloads/Documents folder');
-  await answerFolderChooser(app, folder);
+  await answerChooser(app, folder);
   await app.click('button', 'Browse');
   await app.waitForText(folder);
   await app.screenshot('destination dialog');
@@ -230,12 +215,4 @@ flow('billing: PDF invoice to a folder typed in the destination dialog', async (
   t.ok(fs.readdirSync(folder).some((name) => /^vellamorth-invoice-inv-001\.pdf$/i.test(name)), 'the PDF file is in the typed folder');
   t.ok(fs.readFileSync(path.join(folder, fs.readdirSync(folder)[0])).subarray(0, 5).toString() === '%PDF-', 'a PDF document');
   await app.screenshot('pdf completed');
-});
-
-flow('backup, change data, restore: the old data is back', async () => {}, {
-  skip: 'the settings dialog that starts backup and restore is not built yet, and export_data_backup and restore_data_backup have not landed on main',
-});
-
-flow('deleting a client with rows reads the refusal', async () => {}, {
-  skip: 'the clients editor that deletes a client is not built yet',
 });

@@ -1,0 +1,189 @@
+// The set-up assistant at the first start, the clients editor and the settings dialog as a user
+// works them: a first client, the logo check and its prepared images, the first day of the week,
+// the currency, deleting a client with hours, and a backup restored.
+import fs from 'node:fs';
+import path from 'node:path';
+import { By, answerChooser, encodePng, flow, waitFor } from '../harness.mjs';
+
+const acmeFields = { id: 'client-acme', name: 'Acme', project: 'Design', projects: ['Design'], hourlyRate: 100, retainerHours: 20 };
+
+/** Today's day index in a week that starts on Monday (the flows' settings), in UTC. */
+const todayIndex = () => (new Date().getUTCDay() + 6) % 7;
+
+/** Acme with `hours` today in this week's stored rows. */
+function hoursToday(t, hours = '10') {
+  const days = Array.from({ length: 7 }, (_, d) => (d === todayIndex() ? hours : ''));
+  const acme = t.client(acmeFields);
+  return {
+    clients: [acme],
+    weeks: { [t.weekStart()]: [{ clientId: acme.id, clientName: acme.name, project: 'Design', notes: '', days }] },
+    invoices: [],
+  };
+}
+
+/** Picks the option with `value` in the choice list named `name`, as a user clicks it. */
+async function pick(app, name, value) {
+  const select = await app.find('combobox', name);
+  await select.click();
+  await select.findElement(By.css(`option[value="${value}"]`)).click();
+}
+
+/** A PNG file of one grey colour. */
+function writePng(file, width, height) {
+  const rows = Buffer.alloc((width * 3 + 1) * height, 0x80);
+  for (let y = 0; y < height; y++) rows[y * (width * 3 + 1)] = 0;
+  fs.writeFileSync(file, encodePng(width, height, rows, 3));
+}
+
+async function openSettings(app) {
+  await app.click('button', 'Tools');
+  await app.find('menu');
+  await app.click('menuitem', 'Settings');
+  await app.find('heading', 'Settings');
+}
+
+async function saveSettings(app) {
+  await app.click('button', 'Save');
+  await app.waitForText('Settings saved');
+  await app.waitForTextGone('Consultant logo path', { timeout: 5000 }).catch(() => {});
+}
+
+flow('setup: the first start opens the assistant, a first client finishes it, the next start does not', async (t) => {
+  const app = await t.start({ settings: { onboarding_completed: false, consultant_name: '' } });
+  await app.find('heading', 'Setup assistant');
+  await app.screenshot('basics');
+  await app.type('textbox', 'Consultant name', 'Ada Lovelace');
+  await app.click('button', 'Save basics');
+  await app.find('heading', 'First client');
+  await app.type('textbox', 'Client name', 'Acme Ltd');
+  await app.type('textbox', 'Primary project', 'Design', { clear: true });
+  await app.screenshot('first client');
+  await app.click('button', 'Save first client');
+  await app.waitForText('Setup complete. Add your first week of hours.');
+  t.ok(!(await app.hasText('Setup assistant')), 'the assistant closed');
+
+  const clients = t.readData().clients;
+  t.equal(clients.length, 1, 'one client stored');
+  t.equal(clients[0].name, 'Acme Ltd', 'the client name');
+  t.equal(JSON.stringify(clients[0].projects), JSON.stringify(['Design', 'General']), 'the projects');
+  t.equal(t.readSettings().consultant_name, 'Ada Lovelace', 'the consultant name');
+  t.equal(t.readSettings().onboarding_completed, true, 'set-up marked done');
+
+  await app.restart();
+  await app.waitForText('Loaded 0 row(s)');
+  t.ok(!(await app.hasText('Setup assistant')), 'no assistant at the next start');
+});
+
+flow('settings: a 1024 x 1024 logo is prepared and previewed; an 800 x 600 one blocks Save', async (t) => {
+  const good = path.join(t.env.HOME, 'logo.png');
+  const small = path.join(t.env.HOME, 'small.png');
+  writePng(good, 1024, 1024);
+  writePng(small, 800, 600);
+  const app = await t.start({ data: { clients: [], weeks: {}, invoices: [] } });
+  await app.waitForText('Loaded 0 row(s)');
+
+  await openSettings(app);
+  await answerChooser(app, small);
+  await app.click('button', 'Browse');
+  await app.waitForText('Logo needs attention');
+  await app.waitForText('Source image: 800x600');
+  t.ok(!(await (await app.find('button', 'Save')).isEnabled()), 'Save disabled after a refused logo');
+  await app.screenshot('refused logo');
+
+  await answerChooser(app, good);
+  await app.click('button', 'Browse');
+  await app.waitForText('Logo accepted');
+  t.ok(await (await app.find('button', 'Save')).isEnabled(), 'Save enabled after an accepted logo');
+  await saveSettings(app);
+
+  const settings = t.readSettings();
+  t.equal(settings.consultant_logo_path, good, 'the stored logo path');
+  t.ok(settings.consultant_logo_icon_path && fs.existsSync(settings.consultant_logo_icon_path), 'the icon is prepared');
+  t.ok(settings.consultant_invoice_logo_path && fs.existsSync(settings.consultant_invoice_logo_path), 'the invoice logo is prepared');
+
+  await openSettings(app);
+  const preview = await app.find('img', 'Logo preview');
+  await waitFor(() => app.script((img) => img.complete && img.naturalWidth > 0, preview), 'the preview image loaded');
+  await app.screenshot('preview');
+});
+
+flow('settings: a new first day of the week moves the stored hours, shown on the same dates', async (t) => {
+  const app = await t.start({ data: hoursToday(t, '3') });
+  await app.waitForText('Loaded 1 row(s)');
+  await openSettings(app);
+  await app.click('tab', 'App');
+  await pick(app, 'Week starts on', '0');
+  await saveSettings(app);
+  await app.waitForText('Loaded 1 row(s)');
+
+  const sundayIndex = new Date().getUTCDay();
+  const weeks = t.readData().weeks;
+  const moved = weeks[t.weekStart(0)];
+  t.ok(Array.isArray(moved) && moved.length === 1, `the row is stored under the Sunday week ${t.weekStart(0)}`);
+  t.equal(moved[0].days[sundayIndex], '3', "today's hours on today's place in the Sunday week");
+  const shown = await app.script((c) => document.querySelector(`[data-grid-cell="0-${c}"]`)?.value ?? null, 3 + sundayIndex);
+  t.equal(shown, '3', 'the grid shows the hours on the same date');
+  t.equal(t.readSettings().week_start_day, 0, 'the stored first day');
+  await app.screenshot('sunday week');
+});
+
+flow('settings: the currency EUR shows in the burn cards and Billing', async (t) => {
+  const app = await t.start({ data: hoursToday(t) });
+  await app.waitForText('Loaded 1 row(s)');
+  await openSettings(app);
+  await app.click('tab', 'Invoicing');
+  await pick(app, 'Currency', 'EUR');
+  await saveSettings(app);
+  t.equal(t.readSettings().currency_code, 'EUR', 'the stored code');
+  t.equal(t.readSettings().currency_symbol, '€', 'the stored symbol');
+  await waitFor(
+    () => app.script(() => (document.querySelector('[data-burn-card="client-acme"]')?.innerText ?? '').includes('€')),
+    'a euro amount on the burn card',
+  );
+  await app.screenshot('burn euro');
+  await app.click('button', 'Billing');
+  await app.find('heading', 'Invoices');
+  await app.waitForText('€');
+  await app.screenshot('billing euro');
+});
+
+flow('deleting a client with rows reads the refusal', async (t) => {
+  const app = await t.start({ data: hoursToday(t) });
+  await app.waitForText('Loaded 1 row(s)');
+  await app.click('button', 'Tools');
+  await app.find('menu');
+  await app.click('menuitem', 'Clients (1)');
+  await app.find('heading', 'Clients & Retainers');
+  await app.click('button', 'Acme');
+  await app.click('button', 'Delete');
+  await app.click('button', 'Confirm delete');
+  await app.waitForText('Delete failed: ');
+  t.ok(await app.hasText('Confirm delete'), 'the confirmation stays armed');
+  t.equal(t.readData().clients.length, 1, 'the client stays');
+  await app.screenshot('refusal');
+});
+
+flow('backup, change data, restore: the old data is back', async (t) => {
+  const folder = path.join(t.env.HOME, 'Backups');
+  fs.mkdirSync(folder, { recursive: true });
+  const app = await t.start({ data: hoursToday(t) });
+  await app.waitForText('Loaded 1 row(s)');
+  await openSettings(app);
+  await app.click('tab', 'App');
+  await answerChooser(app, folder);
+  await app.click('button', 'Export backup');
+  await waitFor(() => fs.readdirSync(folder).some((name) => name.endsWith('.json')), 'a backup file in the folder');
+  const backup = path.join(folder, fs.readdirSync(folder).find((name) => name.endsWith('.json')));
+
+  const changed = t.readData();
+  changed.clients[0].name = 'Changed';
+  t.writeData(changed);
+
+  await answerChooser(app, backup);
+  await app.click('button', 'Restore backup');
+  await app.waitForText('Restore this backup?');
+  await app.screenshot('confirm restore');
+  await app.click('button', 'Restore');
+  await app.waitForTextGone('Restore this backup?');
+  t.equal(t.readData().clients[0].name, 'Acme', 'the backed-up client is back');
+});
