@@ -13,6 +13,7 @@ import {
 } from './clientForm';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalFrame } from './controls/ModalFrame';
+import { OptionList } from './controls/OptionList';
 import { SaveSpinner } from './controls/SaveSpinner';
 
 type NumberKey = 'hourlyRate' | 'retainerFee' | 'retainerHours' | 'rolloverHours' | 'warningPercent';
@@ -250,11 +251,7 @@ export function ClientEditor() {
                 value={form.billingModel ?? 'hourly'}
                 onChange={(event) => edit({ ...form, billingModel: event.target.value })}
               >
-                {billingModelOptions.map((option) => (
-                  <option key={option.value} value={option.value}>
-                    {option.label}
-                  </option>
-                ))}
+                <OptionList options={billingModelOptions} />
               </select>
             </FieldLabel>
             {numberField(retainer ? 'Hourly / overage rate' : 'Hourly rate', 'hourlyRate', { min: 0 })}

@@ -6,15 +6,18 @@ import type { BrandingValidation } from '../records';
 import { useAppStore } from '../store';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalLayer } from './controls/ModalLayer';
+import { OptionList } from './controls/OptionList';
 import { SaveSpinner } from './controls/SaveSpinner';
 import {
   clampPercent,
+  currencyChoices,
   invoiceNumberSample,
   logoPreviewSrc,
   parseInvoiceNumber,
   saveConfigArgs,
   settingsFormFrom,
   type SettingsForm,
+  weekStartOptions,
 } from './settingsForm';
 
 type Tab = 'profile' | 'app' | 'invoicing';
@@ -53,20 +56,11 @@ function Help({ children, className = '' }: { children: ReactNode; className?: s
 const imageFilters = [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'webp', 'svg', 'gif', 'ico'] }];
 const backupFilters = [{ name: 'Vellamorth backups', extensions: ['json'] }];
 
-const dateFormats: [string, string][] = [
-  ['local', 'Local system format'],
-  ['us', 'US override: May 18, 2026'],
-  ['europe', 'European override: 18 May 2026'],
-  ['iso', 'ISO: 2026-05-18'],
-];
-const weekDays: [number, string][] = [
-  [1, 'Monday'],
-  [0, 'Sunday'],
-  [2, 'Tuesday'],
-  [3, 'Wednesday'],
-  [4, 'Thursday'],
-  [5, 'Friday'],
-  [6, 'Saturday'],
+const dateFormats = [
+  { value: 'local', label: 'Local system format' },
+  { value: 'us', label: 'US override: May 18, 2026' },
+  { value: 'europe', label: 'European override: 18 May 2026' },
+  { value: 'iso', label: 'ISO: 2026-05-18' },
 ];
 
 /**
@@ -311,11 +305,7 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
               <div className="grid grid-cols-[1fr_180px] gap-3">
                 <FieldLabel label="Date format">
                   <select className={settingsInputStyle} value={form.dateFormat} onChange={(e) => set('dateFormat', e.target.value)}>
-                    {dateFormats.map(([value, text]) => (
-                      <option key={value} value={value}>
-                        {text}
-                      </option>
-                    ))}
+                    <OptionList options={dateFormats} />
                   </select>
                 </FieldLabel>
                 <FieldLabel label="Week starts on">
@@ -324,11 +314,7 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
                     value={form.weekStartDay}
                     onChange={(e) => set('weekStartDay', clampPercent(e.target.value, 1))}
                   >
-                    {weekDays.map(([value, text]) => (
-                      <option key={value} value={value}>
-                        {text}
-                      </option>
-                    ))}
+                    <OptionList options={weekStartOptions} />
                   </select>
                 </FieldLabel>
               </div>
@@ -435,11 +421,7 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
                       setForm((f) => ({ ...f, currencyCode: code, currencySymbol: option?.symbol ?? code }));
                     }}
                   >
-                    {currencyOptions.map((option) => (
-                      <option key={option.code} value={option.code}>
-                        {option.label}
-                      </option>
-                    ))}
+                    <OptionList options={currencyChoices} />
                   </select>
                 </FieldLabel>
                 <FieldLabel label="Invoice terms">

@@ -6,6 +6,8 @@ import { useAppStore } from '../store';
 import { billingModelOptions, newClientForm, parseNumberField } from './clientForm';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalLayer } from './controls/ModalLayer';
+import { OptionList } from './controls/OptionList';
+import { currencyChoices, weekStartOptions } from './settingsForm';
 import { currencyPreview, firstClientToSave } from './setupRules';
 
 interface Basics {
@@ -50,15 +52,6 @@ export function SetupNote({ children }: { children: ReactNode }) {
 }
 
 const outlined = 'rounded-md border border-gray-300 bg-white px-3 py-1.5 text-sm text-gray-800 hover:bg-gray-50';
-const weekDays: [number, string][] = [
-  [1, 'Monday'],
-  [0, 'Sunday'],
-  [2, 'Tuesday'],
-  [3, 'Wednesday'],
-  [4, 'Thursday'],
-  [5, 'Friday'],
-  [6, 'Saturday'],
-];
 
 /** The first-run assistant: the consultant's basics, then a first client. */
 export function SetupAssistant() {
@@ -236,11 +229,7 @@ export function SetupAssistant() {
                         setBasics({ ...basics, currencyCode: code, currencySymbol: option?.symbol || code });
                       }}
                     >
-                      {currencyOptions.map((option) => (
-                        <option key={option.code} value={option.code}>
-                          {option.label}
-                        </option>
-                      ))}
+                      <OptionList options={currencyChoices} />
                     </select>
                   </FieldLabel>
                   <FieldLabel label="Date format">
@@ -262,11 +251,7 @@ export function SetupAssistant() {
                     value={basics.weekStartDay}
                     onChange={(e) => setBasics({ ...basics, weekStartDay: Number(e.target.value) })}
                   >
-                    {weekDays.map(([value, text]) => (
-                      <option key={value} value={value}>
-                        {text}
-                      </option>
-                    ))}
+                    <OptionList options={weekStartOptions} />
                   </select>
                 </FieldLabel>
                 <SetupNote>
@@ -307,11 +292,7 @@ export function SetupAssistant() {
                       value={client.billingModel}
                       onChange={(e) => setClient({ ...client, billingModel: e.target.value })}
                     >
-                      {billingModelOptions.map((option) => (
-                        <option key={option.value} value={option.value}>
-                          {option.label}
-                        </option>
-                      ))}
+                      <OptionList options={billingModelOptions} />
                     </select>
                   </FieldLabel>
                   <FieldLabel label={retainer ? 'Overage rate' : 'Hourly rate'}>

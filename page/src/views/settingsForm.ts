@@ -1,7 +1,21 @@
 /** The settings form: its values copied from the stored settings, and its number rules. */
-import { currencyFromSymbol } from '../lib';
+import { currencyFromSymbol, currencyOptions } from '../lib';
 import type { ConfigPublic, ConfigValues } from '../records';
 import type { SaveConfigArgs } from '../store/types';
+
+/** The currencies as choice-list options, each carrying its code. */
+export const currencyChoices = currencyOptions.map((option) => ({ value: option.code, label: option.label }));
+
+/** The first days of the week as the forms offer them, Monday first. */
+export const weekStartOptions: ReadonlyArray<{ value: number; label: string }> = [
+  { value: 1, label: 'Monday' },
+  { value: 0, label: 'Sunday' },
+  { value: 2, label: 'Tuesday' },
+  { value: 3, label: 'Wednesday' },
+  { value: 4, label: 'Thursday' },
+  { value: 5, label: 'Friday' },
+  { value: 6, label: 'Saturday' },
+];
 
 export type SettingsForm = Omit<ConfigValues, 'updateSourceUrl'>;
 
