@@ -1,16 +1,15 @@
 import { useState, type ReactNode } from 'react';
 import { convertFileSrc, hasShellBridge, openDialog, validateBrandingImage } from '../commands';
 import { errorText } from '../bridge';
-import { currencyOptions } from '../lib';
 import type { BrandingValidation } from '../records';
 import { useAppStore } from '../store';
+import { CurrencySelect } from './controls/CurrencySelect';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalLayer } from './controls/ModalLayer';
 import { OptionList } from './controls/OptionList';
 import { SaveSpinner } from './controls/SaveSpinner';
 import {
   clampPercent,
-  currencyChoices,
   invoiceNumberSample,
   logoPreviewSrc,
   parseInvoiceNumber,
@@ -412,17 +411,10 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
             <>
               <div className="grid grid-cols-[220px_1fr] gap-3">
                 <FieldLabel label="Currency">
-                  <select
-                    className={settingsInputStyle}
-                    value={form.currencyCode}
-                    onChange={(e) => {
-                      const code = e.target.value;
-                      const option = currencyOptions.find((entry) => entry.code === code);
-                      setForm((f) => ({ ...f, currencyCode: code, currencySymbol: option?.symbol ?? code }));
-                    }}
-                  >
-                    <OptionList options={currencyChoices} />
-                  </select>
+                  <CurrencySelect
+                    code={form.currencyCode}
+                    onChoose={(code, symbol) => setForm((f) => ({ ...f, currencyCode: code, currencySymbol: symbol }))}
+                  />
                 </FieldLabel>
                 <FieldLabel label="Invoice terms">
                   <input

@@ -1,13 +1,13 @@
 import { useState, type ReactNode } from 'react';
 import { errorText } from '../bridge';
-import { currencyOptions } from '../lib';
 import type { ConfigPublic } from '../records';
 import { useAppStore } from '../store';
 import { billingModelOptions, newClientForm, parseNumberField } from './clientForm';
+import { CurrencySelect } from './controls/CurrencySelect';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalLayer } from './controls/ModalLayer';
 import { OptionList } from './controls/OptionList';
-import { currencyChoices, weekStartOptions } from './settingsForm';
+import { weekStartOptions } from './settingsForm';
 import { currencyPreview, firstClientToSave } from './setupRules';
 
 interface Basics {
@@ -220,17 +220,10 @@ export function SetupAssistant() {
                 </div>
                 <div className="grid grid-cols-[1fr_160px] gap-3">
                   <FieldLabel label="Currency">
-                    <select
-                      className={fieldControlClass}
-                      value={basics.currencyCode}
-                      onChange={(e) => {
-                        const code = e.target.value;
-                        const option = currencyOptions.find((entry) => entry.code === code);
-                        setBasics({ ...basics, currencyCode: code, currencySymbol: option?.symbol || code });
-                      }}
-                    >
-                      <OptionList options={currencyChoices} />
-                    </select>
+                    <CurrencySelect
+                      code={basics.currencyCode}
+                      onChoose={(code, symbol) => setBasics({ ...basics, currencyCode: code, currencySymbol: symbol })}
+                    />
                   </FieldLabel>
                   <FieldLabel label="Date format">
                     <select

@@ -1,10 +1,7 @@
 /** The settings form: its values copied from the stored settings, and its number rules. */
-import { currencyFromSymbol, currencyOptions } from '../lib';
+import { currencyFromSymbol } from '../lib';
 import type { ConfigPublic, ConfigValues } from '../records';
 import type { SaveConfigArgs } from '../store/types';
-
-/** The currencies as choice-list options, each carrying its code. */
-export const currencyChoices = currencyOptions.map((option) => ({ value: option.code, label: option.label }));
 
 /** The first days of the week as the forms offer them, Monday first. */
 export const weekStartOptions: ReadonlyArray<{ value: number; label: string }> = [
