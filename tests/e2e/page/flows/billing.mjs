@@ -2,7 +2,7 @@
 // payments and their badges, lock and unlock, re-numbering, and the invoice and CSV exports.
 import fs from 'node:fs';
 import path from 'node:path';
-import { By, Key, answerChooser, flow, waitFor } from '../harness.mjs';
+import { By, Key, answerChooser, flow, until, waitFor } from '../harness.mjs';
 
 const acmeFields = { id: 'client-acme', name: 'Acme', project: 'Design', projects: ['Design'], hourlyRate: 100, retainerHours: 20 };
 
@@ -57,7 +57,13 @@ const shows = (text, amount) => new RegExp(`\\$\\s?${amount.replace(/^(\d)(\d{3}
 const storedBecomes = (t, field, value) =>
   waitFor(() => storedInvoice(t)?.[field] === value, `the stored ${field} ${JSON.stringify(value)}`);
 
-const badge = (app, text) => app.driver.findElement(By.xpath(`//li[@data-row-key]//span[@data-tone][normalize-space(.)="${text}"]`));
+// A badge is drawn again after each reply, so it is waited for rather than looked up once.
+const badge = (app, text) =>
+  app.driver.wait(
+    until.elementLocated(By.xpath(`//li[@data-row-key]//span[@data-tone][normalize-space(.)="${text}"]`)),
+    10000,
+    `the ${text} badge`,
+  );
 
 flow('billing: the month shows the invoice of the tracked hours with its number and total', async (t) => {
   const app = await t.start({ data: tenHours(t) });
