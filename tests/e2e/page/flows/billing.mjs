@@ -57,13 +57,11 @@ const shows = (text, amount) => new RegExp(`\\$\\s?${amount.replace(/^(\d)(\d{3}
 const storedBecomes = (t, field, value) =>
   waitFor(() => storedInvoice(t)?.[field] === value, `the stored ${field} ${JSON.stringify(value)}`);
 
-// A badge is drawn again after each reply, so it is waited for rather than looked up once.
+// The view draws its parts again after each reply, so an element is waited for rather than
+// looked up once.
+const located = (app, locator, what) => app.driver.wait(until.elementLocated(locator), 10000, what);
 const badge = (app, text) =>
-  app.driver.wait(
-    until.elementLocated(By.xpath(`//li[@data-row-key]//span[@data-tone][normalize-space(.)="${text}"]`)),
-    10000,
-    `the ${text} badge`,
-  );
+  located(app, By.xpath(`//li[@data-row-key]//span[@data-tone][normalize-space(.)="${text}"]`), `the ${text} badge`);
 
 flow('billing: the month shows the invoice of the tracked hours with its number and total', async (t) => {
   const app = await t.start({ data: tenHours(t) });
@@ -89,10 +87,10 @@ flow('billing: sent on a chosen date, a partial then a full payment, unlock and 
   await expandRow(app);
 
   const firstDay = `${monthKey().slice(0, 7)}-01`;
-  await app.driver.findElement(By.css('button[title="Sent date"]')).click();
+  await (await located(app, By.css('button[title="Sent date"]'), 'the sent date button')).click();
   await app.find('dialog', 'Choose sent date');
   await app.screenshot('calendar open');
-  await app.driver.findElement(By.css(`button[aria-label="${firstDay}"]`)).click();
+  await (await located(app, By.css(`button[aria-label="${firstDay}"]`), `the day ${firstDay}`)).click();
   await app.waitForTextGone('Choose sent date', { timeout: 2000 }).catch(() => {});
   await app.click('button', 'Mark sent');
   await app.waitForText('Marked Acme sent and locked');
