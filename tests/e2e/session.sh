@@ -78,6 +78,12 @@ if [[ ${2:-} == page ]]; then
   exit
 fi
 
+# The program's default settings, but with an update address on this machine that refuses the
+# connection, so the page's start-up check never reaches for the network.
+mkdir -p "$XDG_CONFIG_HOME/vellamorth"
+printf '{"check_updates": true, "auto_save": true, "week_start_day": 1, "update_source_url": "%s"}' \
+  "http://127.0.0.1:9/latest.json" >"$XDG_CONFIG_HOME/vellamorth/vellamorth_config.json"
+
 echo "-- first start: window \"main\""
 "$bin/vellamorth" >"$root/first.log" 2>&1 &
 pid=$!
