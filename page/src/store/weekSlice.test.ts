@@ -1,27 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import type { Client, RowData } from '../records';
+import { makeClient } from '../testing/fixtures';
 import { deferred, row, startedStore, testConfig, testMonth, testWeek } from '../testing/storeHarness';
 import { autosaveDelayMs } from './types';
 
-const client = (id: string, projects: string[] = [], project = ''): Client => ({
-  id,
-  name: `Client ${id}`,
-  project,
-  projects,
-  invoiceTo: '',
-  invoiceCc: '',
-  invoiceBcc: '',
-  billingContact: '',
-  billingAddress: '',
-  purchaseOrder: '',
-  hourlyRate: 100,
-  billingModel: 'hourly',
-  retainerFee: 0,
-  retainerHours: 10,
-  rolloverHours: 0,
-  warningPercent: 80,
-  active: true,
-});
+const client = (id: string, projects: string[] = [], project = ''): Client =>
+  makeClient({ id, name: `Client ${id}`, project, projects, retainerHours: 10 });
 
 const manual = () => testConfig({ autoSave: false });
 const savedWeeks = (h: { fake: { callsOf(cmd: string): Record<string, unknown>[] } }) =>
