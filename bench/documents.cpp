@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "../tests/retainer/documents/invoice_fixture.hpp"
 #include "bench_support.hpp"
 #include "heavy_store.hpp"
-#include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
 #include "retainer/documents/export_files.hpp"
 #include "retainer/documents/export_view.hpp"
@@ -36,25 +36,7 @@ struct Fixture {
     store.path = dir / "data" / "vellamorth_data.json";
     store.data = vellamorth::bench::make_heavy_store();
 
-    view.config = Config::load();
-    view.invoice.billingModel = "hourly";
-    view.invoice.hourlyRate = 125;
-    view.invoice.usedHours = 0;
-    view.billing_model = "hourly";
-    view.month_label = "March 2024";
-    view.invoice_number = "INV-042";
-    view.sender_name = "Sam Consultant";
-    view.bill_to_name = "Client 07 Ltd";
-    view.bill_to_address_html = "8 Main Street<br />Springfield";
-    for (int i = 0; i < 200; ++i) {
-      const double hours = 0.25 * (1 + i % 16);
-      view.work_lines.push_back(InvoiceWorkLine{
-          std::chrono::sys_days{std::chrono::year{2024} / 3 / (1 + i % 31)}, fmt::format("Project {}", i % 7),
-          i % 3 == 0 ? fmt::format("Notes for line {} & <review>", i) : std::string(), hours});
-      view.invoice.usedHours += hours;
-    }
-    view.subtotal = view.invoice.usedHours * view.invoice.hourlyRate;
-    view.total = view.balance_due = view.subtotal;
+    view = vellamorth::test::hourly_invoice_view(200);
     html = *render_invoice_html(view, false);
 
     for (int y = 2016; y < 2026; ++y) {
