@@ -19,20 +19,26 @@ bool integer_text(std::string_view raw) {
 }  // namespace
 
 bool number(od::value& v, double& out) {
-  od::number n;
-  if (v.get_number().get(n) == simdjson::SUCCESS) {
-    switch (n.get_number_type()) {
+  // The kind of number is only looked at, so that each kind is read by its own parse: simdjson's
+  // get_number gives 0 for a decimal number of more than 19 digits, where get_double is right.
+  od::number_type type;
+  if (v.get_number_type().get(type) == simdjson::SUCCESS) {
+    switch (type) {
       case od::number_type::floating_point_number:
-        out = n.get_double();
-        return std::isfinite(out);
-      case od::number_type::signed_integer:
-        out = static_cast<double>(n.get_int64());  // "-0" is the integer 0
+        return v.get_double().get(out) == simdjson::SUCCESS && std::isfinite(out);
+      case od::number_type::signed_integer: {
+        std::int64_t i = 0;
+        if (v.get_int64().get(i) != simdjson::SUCCESS) break;
+        out = static_cast<double>(i);  // "-0" is the integer 0
         return true;
-      case od::number_type::unsigned_integer:
-        out = static_cast<double>(n.get_uint64());
+      }
+      case od::number_type::unsigned_integer: {
+        std::uint64_t u = 0;
+        if (v.get_uint64().get(u) != simdjson::SUCCESS) break;
+        out = static_cast<double>(u);
         return true;
+      }
     }
-    return false;
   }
   // An integer beyond 64 bits: the text reader reads it as a decimal number, to the nearest double.
   if (!integer_text(v.raw_json_token())) return false;
