@@ -2,19 +2,23 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/os_error.hpp"
@@ -138,7 +142,11 @@ Status create_dirs(const fs::path& dir) {
   return os_error(e);
 }
 
-Result<std::string> read_file(const fs::path& path, std::uint64_t limit, std::size_t spare) {
+namespace {
+
+// Opens a regular file (through any symbolic links) for reading without waiting; the size it has
+// now, which is at most `limit`.
+Result<std::size_t> open_regular(const fs::path& path, std::uint64_t limit, Fd& fd) {
   // Look before opening: opening a device can have effects of its own, and opening a FIFO for
   // reading would wait for a writer.
   struct stat st {};
@@ -146,27 +154,132 @@ Result<std::string> read_file(const fs::path& path, std::uint64_t limit, std::si
   if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
   if (!S_ISREG(st.st_mode)) return make_error(std::string(kNotRegularFile));
   // Without waiting, and checked again on what was opened: the name may have been swapped.
-  Fd fd(open_retry(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
+  fd.reset(open_retry(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return last_os_error();
   if (::fstat(fd.get(), &st) != 0) return last_os_error();
   if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
   if (!S_ISREG(st.st_mode)) return make_error(std::string(kNotRegularFile));
   if (static_cast<std::uint64_t>(st.st_size) > limit) return os_error(EFBIG);
+  return static_cast<std::size_t>(st.st_size);
+}
 
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size) + spare);
-  char buf[64 * 1024];
+// Reads what is left of `fd` straight into a buffer: `grow(n)` makes it hold at least n bytes
+// and gives its start (the bytes read so far kept); it is first asked for more than `expected`
+// bytes, so that the end of the file shows without growing. The number of bytes read.
+template <class Grow>
+Result<std::size_t> read_into(int fd, std::size_t expected, std::uint64_t limit, Grow&& grow) {
+  std::size_t room = expected + 1;
+  char* buf = grow(room);
+  if (buf == nullptr) return os_error(ENOMEM);
+  std::size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (got == room) {  // the file grew while it was read
+      if (got > limit) return os_error(EFBIG);
+      // One byte past the limit is enough to tell that the file is too large.
+      room = std::min<std::uint64_t>(std::max<std::size_t>(room * 2, std::size_t{64} << 10), limit + 1);
+      buf = grow(room);
+      if (buf == nullptr) return os_error(ENOMEM);
+    }
+    const ssize_t n = ::read(fd, buf + got, room - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_os_error();
     }
     if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > limit) return os_error(EFBIG);  // grew meanwhile
-    out.append(buf, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
+  if (got > limit) return os_error(EFBIG);
+  return got;
+}
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+// Fresh zeroed memory of `bytes` (a multiple of the page size). Past a huge page it is asked for
+// in huge pages, aligned to one, and filled in before it is used: a text of many megabytes would
+// otherwise cost one page fault for every 4 KiB of it.
+char* map_memory(std::size_t bytes) {
+  if (bytes < kHugePage) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  }
+  void* p = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto* base = static_cast<char*>(p);
+  const auto address = reinterpret_cast<std::uintptr_t>(base);
+  char* const aligned = base + (round_up(address, kHugePage) - address);
+  if (aligned > base) ::munmap(base, static_cast<std::size_t>(aligned - base));
+  ::munmap(aligned + bytes, static_cast<std::size_t>(base + kHugePage - aligned));
+  // Both are advice: where the kernel has no huge pages or cannot fill in ahead, pages come
+  // one by one as they are first written.
+  (void)::madvise(aligned, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  (void)::madvise(aligned, bytes, MADV_POPULATE_WRITE);
+#endif
+  return aligned;
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path, std::uint64_t limit, std::size_t spare) {
+  Fd fd(-1);
+  const auto size = open_regular(path, limit, fd);
+  if (!size) return make_error(size.error());
+  std::string out;
+  out.reserve(*size + std::max<std::size_t>(spare, 1));
+  const auto got = read_into(fd.get(), *size, limit, [&](std::size_t n) {
+    out.resize(n);
+    return out.data();
+  });
+  if (!got) return make_error(got.error());
+  out.resize(*got);
   if (out.capacity() < out.size() + spare) out.reserve(out.size() + spare);  // grew meanwhile
+  return out;
+}
+
+PaddedText::PaddedText(PaddedText&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+PaddedText& PaddedText::operator=(PaddedText&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+PaddedText::~PaddedText() { release(); }
+
+void PaddedText::release() {
+  if (data_ != nullptr) ::munmap(data_, mapped_);
+  data_ = nullptr;
+  size_ = mapped_ = 0;
+}
+
+Result<PaddedText> read_file_padded(const fs::path& path, std::size_t padding, std::uint64_t limit) {
+  Fd fd(-1);
+  const auto size = open_regular(path, limit, fd);
+  if (!size) return make_error(size.error());
+  PaddedText out;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto got = read_into(fd.get(), *size, limit, [&](std::size_t n) -> char* {
+    const std::size_t bytes = round_up(n + padding, n + padding >= kHugePage ? kHugePage : page);
+    if (bytes <= out.mapped_) return out.data_;
+    char* grown = map_memory(bytes);
+    if (grown == nullptr) return nullptr;
+    if (out.data_ != nullptr) std::memcpy(grown, out.data_, out.mapped_);
+    out.release();
+    out.data_ = grown;
+    out.mapped_ = bytes;
+    return grown;
+  });
+  if (!got) return make_error(got.error());
+  out.size_ = *got;
   return out;
 }
 

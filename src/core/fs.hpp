@@ -26,6 +26,35 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
 Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit = kMaxReadBytes,
                               std::size_t spare = 0);
 
+// A file's text in memory of its own, followed by at least the padding asked for of readable
+// zero bytes (a parser that reads past the end of its input in blocks needs them).
+class PaddedText {
+ public:
+  PaddedText() = default;
+  PaddedText(PaddedText&& other) noexcept;
+  PaddedText& operator=(PaddedText&& other) noexcept;
+  PaddedText(const PaddedText&) = delete;
+  PaddedText& operator=(const PaddedText&) = delete;
+  ~PaddedText();
+
+  std::string_view text() const { return {data_, size_}; }
+  // The bytes readable from the text's start, the padding included.
+  std::size_t capacity() const { return mapped_; }
+
+ private:
+  friend Result<PaddedText> read_file_padded(const std::filesystem::path&, std::size_t, std::uint64_t);
+  void release();
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;
+};
+
+// read_file for a large text that is parsed where it stands: the same checks and errors, the
+// bytes read straight into memory that comes in huge pages where the kernel has them.
+Result<PaddedText> read_file_padded(const std::filesystem::path& path, std::size_t padding,
+                                    std::uint64_t limit = kMaxReadBytes);
+
 // Replaces `target` whole: writes `bytes` to a new temporary file of a unique name in the
 // target's folder (created exclusively, mode 0666 & ~umask), flushes it to disk, renames it over
 // `target`, then flushes the folder. `target` is never opened for writing, so after any failure it

@@ -29,13 +29,14 @@ Result<StoreData> read_store_data(std::string_view text) {
 }
 
 std::variant<StoreData, DataFileError> read_data_file(const fs::path& file) {
-  auto text = core::read_file(file, core::kMaxReadBytes, json::kFastPadding);
-  if (!text) return DataFileError{DataFileFault::Unreadable, text.error()};
+  const auto file_text = core::read_file_padded(file, json::kFastPadding);
+  if (!file_text) return DataFileError{DataFileFault::Unreadable, file_text.error()};
+  const std::string_view text = file_text->text();
   // The quick reader checks the whole text's UTF-8 as it scans it; only a text it does not take
   // is checked on its own and read by the text reader, whose errors are the ones reported.
-  if (auto fast = json::from_text_fast<StoreData>(*text, text->capacity())) return std::move(*fast);
-  if (!core::is_valid_utf8(*text)) return DataFileError{DataFileFault::Unreadable, std::string(kNotUtf8)};
-  auto data = json::from_text<StoreData>(*text);
+  if (auto fast = json::from_text_fast<StoreData>(text, file_text->capacity())) return std::move(*fast);
+  if (!core::is_valid_utf8(text)) return DataFileError{DataFileFault::Unreadable, std::string(kNotUtf8)};
+  auto data = json::from_text<StoreData>(text);
   if (!data) return DataFileError{DataFileFault::Invalid, data.error()};
   return std::move(*data);
 }

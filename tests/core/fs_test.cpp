@@ -54,26 +54,51 @@ TEST(Fs, CreateDirsMakesMissingParents) {
   EXPECT_EQ(under_file.error(), "Not a directory (os error 20)");
 }
 
+// The two ways of reading a whole file: as a text, and into padded memory of its own for a
+// parser. Both take the same files and fail with the same texts.
+using Reader = Result<std::string> (*)(const fs::path&, std::uint64_t);
+
+Result<std::string> read_padded_as_text(const fs::path& path, std::uint64_t limit) {
+  constexpr std::size_t kPadding = 64;
+  auto read = read_file_padded(path, kPadding, limit);
+  if (!read) return make_error(read.error());
+  const std::string_view text = read->text();
+  // The padding is readable and zero.
+  EXPECT_GE(read->capacity(), text.size() + kPadding);
+  EXPECT_EQ(std::count(text.data() + text.size(), text.data() + text.size() + kPadding, '\0'), kPadding);
+  return std::string(text);
+}
+
+const std::pair<const char*, Reader> kReaders[] = {
+    {"read_file", [](const fs::path& p, std::uint64_t limit) { return read_file(p, limit); }},
+    {"read_file_padded", &read_padded_as_text},
+};
+
 TEST(Fs, ReadFile) {
   test::TempEnv env;
   const std::string bytes("{\"a\":1}\n\0\xFF", 10);
   put(env.path() / "f.json", bytes);
-  const auto got = read_file(env.path() / "f.json");
-  ASSERT_TRUE(got.ok()) << got.error();
-  EXPECT_EQ(*got, bytes);
+  put(env.path() / "empty", "");
+  // Larger than a huge page and not a multiple of any page size.
+  std::string large(std::size_t{5} << 20, 'x');
+  large += "end";
+  put(env.path() / "large", large);
+  for (const auto& [name, read] : kReaders) {
+    SCOPED_TRACE(name);
+    const auto got = read(env.path() / "f.json", kMaxReadBytes);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(*got, bytes);
+    ASSERT_TRUE(read(env.path() / "empty", kMaxReadBytes).ok());
+    EXPECT_EQ(*read(env.path() / "empty", kMaxReadBytes), "");
+    EXPECT_EQ(*read(env.path() / "large", kMaxReadBytes), large);
 
-  const auto empty_path = env.path() / "empty";
-  put(empty_path, "");
-  ASSERT_TRUE(read_file(empty_path).ok());
-  EXPECT_EQ(*read_file(empty_path), "");
-
-  const auto missing = read_file(env.path() / "missing.json");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
-
-  const auto folder = read_file(env.path());
-  ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+    const auto missing = read(env.path() / "missing.json", kMaxReadBytes);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+    const auto folder = read(env.path(), kMaxReadBytes);
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+  }
 }
 
 // The names in `dir`, sorted.
@@ -92,27 +117,56 @@ TEST(Fs, ReadFileTakesOnlyRegularFilesAndNeverWaits) {
   fs::create_symlink(env.path() / "fifo", env.path() / "link-to-fifo");
   test::make_link_to_dev_zero(env.path() / "zero");
 
-  EXPECT_EQ(*read_file(env.path() / "link.json"), "content");  // a link to a file reads the file
-  for (const char* name : {"fifo", "link-to-fifo", "zero"}) {
-    const fs::path p = env.path() / name;
-    const auto answer = test::answers_within(1s, [&] {
-      const auto r = read_file(p);
-      return !r.ok() && r.error() == "not a regular file";
-    });
-    ASSERT_TRUE(answer.has_value()) << name << ": no answer within a second";
-    EXPECT_TRUE(*answer) << name;
+  for (const auto& [name, read] : kReaders) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(*read(env.path() / "link.json", kMaxReadBytes), "content");  // a link to a file reads the file
+    for (const char* special : {"fifo", "link-to-fifo", "zero"}) {
+      const fs::path p = env.path() / special;
+      const auto answer = test::answers_within(1s, [&] {
+        const auto r = read(p, kMaxReadBytes);
+        return !r.ok() && r.error() == "not a regular file";
+      });
+      ASSERT_TRUE(answer.has_value()) << special << ": no answer within a second";
+      EXPECT_TRUE(*answer) << special;
+    }
+    EXPECT_EQ(read("/dev/null", kMaxReadBytes).error(), "not a regular file");
   }
-  EXPECT_EQ(read_file("/dev/null").error(), "not a regular file");
 }
 
 TEST(Fs, ReadFileIsBounded) {
   test::TempEnv env;
   put(env.path() / "f", "0123456789");
-  EXPECT_EQ(*read_file(env.path() / "f", 10), "0123456789");
-  const auto over = read_file(env.path() / "f", 9);
-  ASSERT_FALSE(over.ok());
-  EXPECT_EQ(over.error(), "File too large (os error 27)");
+  for (const auto& [name, read] : kReaders) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(*read(env.path() / "f", 10), "0123456789");
+    const auto over = read(env.path() / "f", 9);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error(), "File too large (os error 27)");
+  }
   EXPECT_EQ(kMaxReadBytes, std::uint64_t{1} << 30);
+}
+
+// A file that grows while it is read is read to its end, within the limit.
+TEST(Fs, AFileThatGrowsWhileItIsReadIsReadWhole) {
+  test::TempEnv env;
+  const fs::path path = env.path() / "growing";
+  put(path, std::string(std::size_t{3} << 20, 'a'));
+  for (const auto& [name, read] : kReaders) {
+    SCOPED_TRACE(name);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      for (int i = 0; i < 200 && !done; ++i) out << std::string(64 << 10, 'b') << std::flush;
+    });
+    const auto got = read(path, kMaxReadBytes);
+    done = true;
+    writer.join();
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_GE(got->size(), std::size_t{3} << 20);
+    EXPECT_EQ(got->find_first_not_of('a'), got->find('b'));
+    EXPECT_EQ(got->find_first_not_of('b', got->find('b') == std::string::npos ? got->size() : got->find('b')),
+              std::string::npos);
+  }
 }
 
 TEST(Fs, WriteFileAtomicReplacesTheTargetWhole) {
