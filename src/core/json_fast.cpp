@@ -1,5 +1,12 @@
 #include "core/json_fast.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace vellamorth::json::fast {
 
 namespace {
@@ -82,11 +89,10 @@ bool skip(od::value& v, int depth) {
       if (depth + 1 > detail::max_depth) return false;
       od::object o;
       if (v.get_object().get(o) != simdjson::SUCCESS) return false;
-      for (auto member : o) {
+      for (auto element : o) {
         od::field f;
         std::string_view key;
-        if (std::move(member).get(f) != simdjson::SUCCESS || f.unescaped_key().get(key) != simdjson::SUCCESS)
-          return false;
+        if (!member(std::move(element), f, key)) return false;
         if (!skip(f.value(), depth + 1)) return false;
       }
       return true;
@@ -111,7 +117,142 @@ bool skip(od::value& v, int depth) {
   return false;
 }
 
-bool run(std::string_view text, std::size_t capacity, bool (*decode)(od::document&, void*), void* out) {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Adds the text of the value that starts at `begin`, given where the token after it starts:
+// between the two stand blanks, the separator `sep` and blanks. False when anything else stands
+// there.
+bool add_text(std::vector<std::string_view>& out, const char* begin, const char* next, char sep) {
+  const char* p = next;
+  while (p > begin && is_blank(p[-1])) --p;
+  if (p == begin || p[-1] != sep) return false;
+  --p;
+  while (p > begin && is_blank(p[-1])) --p;
+  if (p == begin) return false;
+  out.emplace_back(begin, static_cast<std::size_t>(p - begin));
+  return true;
+}
+
+// The last element of a container is followed by the container's closing bracket and then by
+// the token after the container, where the walk over the elements stopped.
+bool add_last_text(od::value& container, std::vector<std::string_view>& out, const char* begin, char close) {
+  const char* after = nullptr;
+  return container.current_location().get(after) == simdjson::SUCCESS && add_text(out, begin, after, close);
+}
+
+}  // namespace
+
+bool element_texts(od::value& array, od::array& a, std::vector<std::string_view>& out) {
+  const char* begin = nullptr;
+  for (auto element : a) {
+    od::value e;
+    if (!element_of(element, e)) return false;
+    const char* next = e.raw_json_token().data();  // only looked at: the walk steps over it
+    if (begin != nullptr && !add_text(out, begin, next, ',')) return false;
+    begin = next;
+  }
+  return begin == nullptr || add_last_text(array, out, begin, ']');
+}
+
+bool member_texts(od::value& object, od::object& o, std::vector<std::string_view>& keys,
+                  std::vector<std::string_view>& values) {
+  const char* begin = nullptr;
+  for (auto element : o) {
+    od::field f;
+    if (std::move(element).get(f) != simdjson::SUCCESS) return false;
+    const char* quote = f.key().raw() - 1;  // the opening quote of the key (unescaping consumes it)
+    std::string_view key;
+    if (!member_key(f, key)) return false;
+    if (begin != nullptr && !add_text(values, begin, quote, ',')) return false;
+    keys.push_back(key);
+    begin = f.value().raw_json_token().data();
+  }
+  return begin == nullptr || add_last_text(object, values, begin, '}');
+}
+
+namespace {
+
+// A job's pieces from `from` to `to`.
+struct Run {
+  std::size_t job = 0, from = 0, to = 0;
+};
+
+// The pieces of all jobs cut into at most `threads` lists of runs of about equal length of text.
+std::vector<std::vector<Run>> share_out(const std::vector<std::unique_ptr<PieceJob>>& jobs, std::size_t threads) {
+  std::size_t total = 0;
+  for (const auto& job : jobs)
+    for (const auto t : job->texts) total += t.size();
+  std::vector<std::vector<Run>> shares(1);
+  std::size_t length = 0;
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const auto& texts = jobs[j]->texts;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      length += texts[i].size();
+      // This share is full once the text up to here is its part of the whole.
+      if (shares.size() < threads && length * threads >= total * shares.size()) {
+        shares.back().push_back({j, from, i + 1});
+        shares.emplace_back();
+        from = i + 1;
+      }
+    }
+    if (from < texts.size()) shares.back().push_back({j, from, texts.size()});
+  }
+  if (shares.size() > 1 && shares.back().empty()) shares.pop_back();
+  return shares;
+}
+
+}  // namespace
+
+bool read_pieces(Split& split) {
+  std::size_t total = 0;
+  for (const auto& job : split.jobs)
+    for (const auto t : job->texts) total += t.size();
+  // Below some length of text, a thread costs more than it saves.
+  const std::size_t threads =
+      std::clamp<std::size_t>(total / std::max<std::size_t>(split.bytes_per_thread, 1), 1, std::max(split.threads, 1u));
+  const auto shares = share_out(split.jobs, threads);
+
+  std::atomic<bool> failed{false};
+  std::mutex error_lock;
+  std::exception_ptr error;
+  auto read_share = [&](const std::vector<Run>& share) {
+    try {
+      od::parser parser;
+      for (const auto& run : share) {
+        const auto& job = *split.jobs[run.job];
+        for (std::size_t i = run.from; i < run.to; ++i) {
+          if (failed.load(std::memory_order_relaxed)) return;
+          if (!job.read(parser, i)) failed = true;
+        }
+      }
+    } catch (...) {
+      const std::lock_guard lock(error_lock);
+      if (!error) error = std::current_exception();
+      failed = true;
+    }
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t k = 1; k < shares.size(); ++k) {
+    try {
+      workers.emplace_back(read_share, std::cref(shares[k]));
+    } catch (const std::system_error&) {
+      read_share(shares[k]);  // no thread to be had: this share on the calling thread
+    }
+  }
+  read_share(shares[0]);
+  for (auto& w : workers) w.join();
+  if (error) std::rethrow_exception(error);
+  if (failed) return false;
+  for (const auto& job : split.jobs)
+    if (job->finish) job->finish();
+  return true;
+}
+
+bool run(std::string_view text, std::size_t capacity, const FastOptions& options, bool (*decode)(od::document&, void*),
+         void* out) {
   const std::string_view body = skip_byte_order_mark(text);
   const std::size_t skipped = text.size() - body.size();
   simdjson::padded_string copy;
@@ -125,14 +266,23 @@ bool run(std::string_view text, std::size_t capacity, bool (*decode)(od::documen
   od::parser parser;
   od::document doc;
   if (parser.iterate(input).get(doc) != simdjson::SUCCESS) return false;
-  // Text after the value: one pass over the structure (without reading anything) shows where
-  // the value ends; the next token, if any, stands there.
-  std::string_view whole;
-  if (doc.raw_json().get(whole) != simdjson::SUCCESS) return false;
-  const char* const end = input.data() + input.size();
-  if (whole.data() + whole.size() < end) return false;
-  doc.rewind();
-  return decode(doc, out);
+  Split split;
+  if (body.size() >= options.split_from) {
+    split.readable_end = input.data() + input.capacity();
+    split.threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, std::max(options.max_threads, 1u));
+    split.bytes_per_thread = options.bytes_per_thread;
+  }
+  {
+    // Set for this walk only, and put back even when reading throws.
+    struct Scope {
+      Split* before;
+      ~Scope() { current_split = before; }
+    } scope{std::exchange(current_split, split.readable_end != nullptr ? &split : nullptr)};
+    if (!decode(doc, out)) return false;
+  }
+  // Past the value there may be blanks only: the document must have no token left.
+  if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return false;
+  return split.jobs.empty() || read_pieces(split);
 }
 
 }  // namespace vellamorth::json::fast
