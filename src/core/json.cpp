@@ -352,7 +352,7 @@ class SaxHandler {
   bool comma_before(std::size_t at) const {
     while (at > 0) {
       char c = text_[--at];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+      if (is_json_space(c)) continue;
       return c == ',';
     }
     return false;

@@ -158,6 +158,8 @@ template <Readable T>
 Result<T> from_text(std::string_view text);
 // The text without the UTF-8 byte-order mark at its start, if it has one.
 std::string_view skip_byte_order_mark(std::string_view text);
+// White space as JSON has it between tokens: blank, tab, line feed and carriage return.
+constexpr bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // A value read from a parsed JSON value (command arguments); errors carry no position.
 template <Readable T>
 Result<T> from_value(const nlohmann::json& value);

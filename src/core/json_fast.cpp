@@ -17,7 +17,7 @@ bool integer_text(std::string_view raw) {
   if (i == raw.size()) return false;
   for (; i < raw.size(); ++i) {
     const char c = raw[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') break;  // the token may end in blanks
+    if (is_json_space(c)) break;  // the token may end in blanks
     if (c < '0' || c > '9') return false;
   }
   return true;
@@ -119,17 +119,15 @@ bool skip(od::value& v, int depth) {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 // Adds the text of the value that starts at `begin`, given where the token after it starts:
 // between the two stand blanks, the separator `sep` and blanks. False when anything else stands
 // there.
 bool add_text(std::vector<std::string_view>& out, const char* begin, const char* next, char sep) {
   const char* p = next;
-  while (p > begin && is_blank(p[-1])) --p;
+  while (p > begin && is_json_space(p[-1])) --p;
   if (p == begin || p[-1] != sep) return false;
   --p;
-  while (p > begin && is_blank(p[-1])) --p;
+  while (p > begin && is_json_space(p[-1])) --p;
   if (p == begin) return false;
   out.emplace_back(begin, static_cast<std::size_t>(p - begin));
   return true;
@@ -179,11 +177,10 @@ struct Run {
   std::size_t job = 0, from = 0, to = 0;
 };
 
-// The pieces of all jobs cut into at most `threads` lists of runs of about equal length of text.
-std::vector<std::vector<Run>> share_out(const std::vector<std::unique_ptr<PieceJob>>& jobs, std::size_t threads) {
-  std::size_t total = 0;
-  for (const auto& job : jobs)
-    for (const auto t : job->texts) total += t.size();
+// The pieces of all jobs, `total` bytes of text, cut into at most `threads` lists of runs of
+// about equal length of text.
+std::vector<std::vector<Run>> share_out(const std::vector<std::unique_ptr<PieceJob>>& jobs, std::size_t total,
+                                        std::size_t threads) {
   std::vector<std::vector<Run>> shares(1);
   std::size_t length = 0;
   for (std::size_t j = 0; j < jobs.size(); ++j) {
@@ -213,7 +210,7 @@ bool read_pieces(Split& split) {
   // Below some length of text, a thread costs more than it saves.
   const std::size_t threads =
       std::clamp<std::size_t>(total / std::max<std::size_t>(split.bytes_per_thread, 1), 1, std::max(split.threads, 1u));
-  const auto shares = share_out(split.jobs, threads);
+  const auto shares = share_out(split.jobs, total, threads);
 
   std::atomic<bool> failed{false};
   std::mutex error_lock;

@@ -77,7 +77,7 @@ bool integer(od::value& v, std::int64_t& i, std::uint64_t& u, bool& negative);
 // stands between the quotes is the string itself.
 inline bool plain_string(std::string_view token, std::string_view& out) {
   std::size_t n = token.size();
-  while (n > 0 && (token[n - 1] == ' ' || token[n - 1] == '\t' || token[n - 1] == '\n' || token[n - 1] == '\r')) --n;
+  while (n > 0 && is_json_space(token[n - 1])) --n;
   if (n < 2 || token.front() != '"' || token[n - 1] != '"') return false;
   out = token.substr(1, n - 2);
   return std::memchr(out.data(), '\\', out.size()) == nullptr;
