@@ -311,7 +311,7 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
                   <select
                     className={settingsInputStyle}
                     value={form.weekStartDay}
-                    onChange={(e) => set('weekStartDay', clampPercent(e.target.value, 1))}
+                    onChange={(e) => set('weekStartDay', Number(e.target.value))}
                   >
                     <OptionList options={weekStartOptions} />
                   </select>
