@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { failWith, type FakeHandler } from '../testing/fakeBridge';
 import { makeClient, makeInvoice } from '../testing/fixtures';
-import { startedStore, testConfig, testMonth, testWeek, type StoreHarness } from '../testing/storeHarness';
+import { row, startedStore, testConfig, testMonth, testWeek, type StoreHarness } from '../testing/storeHarness';
 import { editGrid } from '../testing/storeHarness';
 import { folderLabel, formatShortMonth, pdfCompatibilityWarning, pdfWarningText } from './exportTexts';
 import { statusHoldMs } from './types';
@@ -305,7 +305,8 @@ describe('backup and restore', () => {
       get_config: () => testConfig({ weekStartDay: 0, compactView: true }),
     });
     editGrid(h);
-    h.fake.on('get_clients', () => [restoredClient]);
+    const restoredRows = [row('restored', 'General', ['4'])];
+    h.fake.on('get_clients', () => [restoredClient]).on('get_week_rows', () => restoredRows);
     h.store.setState({ weekStart: '2026-04-06', editingClient: makeClient() });
     await h.state().restoreDataBackup('/b.json');
     expect(h.fake.callsOf('restore_data_backup')).toEqual([{ backupPath: '/b.json' }]);
@@ -320,6 +321,9 @@ describe('backup and restore', () => {
       isLoading: false,
     });
     expect(h.fake.callsOf('get_week_rows').at(-1)).toEqual({ weekStart: '2026-05-17' });
+    // The week's reload shows the restored rows but leaves the restore's own confirmation.
+    expect(h.state().rows).toEqual(restoredRows);
+    expect(status(h)).toEqual(['Backup restored.', 'green']);
     // The dropped edits never reach the restored data.
     expect(h.fake.callsOf('save_week_rows')).toEqual([]);
   });

@@ -18,7 +18,7 @@ import type { WeekFunctions } from './weekSlice';
 
 type InvoiceFormat = 'pdf' | 'html';
 
-export function createExportSlice(ctx: SliceContext, fns: Pick<WeekFunctions, 'flushPendingSave' | 'settleAutosave'>): ExportActions {
+export function createExportSlice(ctx: SliceContext, fns: Pick<WeekFunctions, 'flushPendingSave' | 'settleAutosave' | 'loadShownWeek'>): ExportActions {
   const { set, get } = ctx;
   const settingsFolder = () => (get().config?.exportFolder ?? '').trim();
   const findInvoice = (clientId: string, month: string) =>
@@ -150,7 +150,8 @@ export function createExportSlice(ctx: SliceContext, fns: Pick<WeekFunctions, 'f
         setStatus(ctx, `Backup restore failed: ${text}`, 'red', { isLoading: false });
         throw text;
       }
-      setStatus(ctx, 'Backup restored.', 'green', {
+      const restored = { status: 'Backup restored.', color: 'green' } as const;
+      setStatus(ctx, restored.status, restored.color, {
         config,
         clients: Array.isArray(clients) ? clients : [],
         weekStart: currentWeekStart(config?.weekStartDay ?? 1, new Date(ctx.runtime.clock.now())),
@@ -161,7 +162,7 @@ export function createExportSlice(ctx: SliceContext, fns: Pick<WeekFunctions, 'f
         editingClient: null,
         isLoading: false,
       });
-      await get().loadWeek();
+      await fns.loadShownWeek(restored);
       await Promise.all([get().refreshBurn(), get().refreshInvoices()]);
     },
 

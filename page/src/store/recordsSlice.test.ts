@@ -191,6 +191,38 @@ describe('settings', () => {
   });
 });
 
+describe("an action's own confirmation after the reloads that follow it", () => {
+  // The week holds stored rows, so a reload that reported itself would end on "Loaded 1 row(s)".
+  const stored = [row('client-1', 'General', ['3'])];
+
+  it.each([
+    ['saving the settings', (h: StoreHarness) => h.state().saveConfig(...configArgs(1)), ['Settings saved', 'green']],
+    ['saving a client', (h: StoreHarness) => h.state().saveClient(makeClient({ name: 'Acme' })), ['Saved Acme', 'green']],
+    ['deleting a client', (h: StoreHarness) => h.state().deleteClient('client-2'), ['Client deleted', 'yellow']],
+    ['saving the settings with unsaved rows', async (h: StoreHarness) => {
+      editGrid(h);
+      await h.state().saveConfig(...configArgs(1));
+    }, ['Settings saved', 'green']],
+  ] as [string, (h: StoreHarness) => Promise<void>, string[]][])('%s ends on its own text', async (_name, act, text) => {
+    const h = await recordStore({
+      get_week_rows: () => stored,
+      save_config: () => null,
+      save_client: (args) => args.client,
+      delete_client: () => null,
+    });
+    await act(h);
+    expect(status(h)).toEqual(text);
+    expect(h.state().rows).toEqual(stored);
+  });
+
+  it('a failed reload after saving the settings shows the failure', async () => {
+    const h = await recordStore({ save_config: () => null });
+    h.fake.on('get_week_rows', fail('Cannot read data file'));
+    await h.state().saveConfig(...configArgs(1));
+    expect(status(h)).toEqual(['Load failed: Cannot read data file', 'red']);
+  });
+});
+
 describe('set-up assistant', () => {
   it.each([
     ['completeOnboarding', 'billing', 'work', 'Setup complete. Add your first week of hours.', 'green'],

@@ -44,7 +44,7 @@ const deleteFlushTexts: FlushTexts = {
 
 export function createRecordsSlice(
   ctx: SliceContext,
-  fns: Pick<WeekFunctions, 'flushPendingSave' | 'showStoredRows'>,
+  fns: Pick<WeekFunctions, 'flushPendingSave' | 'showStoredRows' | 'loadShownWeek'>,
 ): RecordActions {
   const { set, get, runtime } = ctx;
   const now = () => new Date(runtime.clock.now());
@@ -134,12 +134,13 @@ export function createRecordsSlice(
       } catch (error) {
         throw errorText(error);
       }
-      setStatus(ctx, 'Settings saved', 'green', {
+      const saved = { status: 'Settings saved', color: 'green' } as const;
+      setStatus(ctx, saved.status, saved.color, {
         config,
         weekStart: currentWeekStart(config?.weekStartDay ?? 1, now()),
         showSettings: false,
       });
-      await get().loadWeek();
+      await fns.loadShownWeek(saved);
       await Promise.all([get().refreshBurn(), get().refreshInvoices()]);
     },
 

@@ -66,6 +66,13 @@ export interface WeekFunctions {
   showStoredRows(week: string, rows: RowData[], status: string, color: StatusColor): void;
   /** Why no save of the rows may go out now (a week loading, rows of another week), or null. */
   saveBlocked(): string | null;
+  /**
+   * Loads the stored rows of the shown week. Once they are shown, the status line reads
+   * `loaded` when given, else "Loaded {count} row(s)": an action that reloads the week after
+   * its own change passes its confirmation, so that is what the user is left with. A failed
+   * load shows its failure either way.
+   */
+  loadShownWeek(loaded?: { status: string; color: StatusColor }): Promise<void>;
 }
 
 /** The status texts of a save that must come before another action. */
@@ -123,6 +130,21 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
         hasUnsavedChanges: false,
         isLoading: false,
       });
+    },
+
+    async loadShownWeek(loaded) {
+      const week = get().weekStart;
+      setStatus(ctx, 'Loading week...', 'gray', { isLoading: true });
+      try {
+        const rows = await commands.getWeekRows(week);
+        if (get().weekStart !== week) return;
+        const done = loaded ?? { status: `Loaded ${rows.length} row(s)`, color: 'green' as const };
+        fns.showStoredRows(week, rows, done.status, done.color);
+      } catch (error) {
+        // A newer load of another week finishes the loading state itself.
+        if (get().weekStart !== week) return;
+        setStatus(ctx, `Load failed: ${errorText(error)}`, 'red', { isLoading: false });
+      }
     },
 
     applyRowsEdit(rows) {
@@ -280,19 +302,7 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
     setStatus(ctx, `All projects for ${client.name} are already on this week.`, 'yellow');
 
   return {
-    async loadWeek() {
-      const week = get().weekStart;
-      setStatus(ctx, 'Loading week...', 'gray', { isLoading: true });
-      try {
-        const rows = await commands.getWeekRows(week);
-        if (get().weekStart !== week) return;
-        fns.showStoredRows(week, rows, `Loaded ${rows.length} row(s)`, 'green');
-      } catch (error) {
-        // A newer load of another week finishes the loading state itself.
-        if (get().weekStart !== week) return;
-        setStatus(ctx, `Load failed: ${errorText(error)}`, 'red', { isLoading: false });
-      }
-    },
+    loadWeek: () => fns.loadShownWeek(),
 
     async refreshBurn() {
       let burnSummaries: Awaited<ReturnType<typeof commands.getBurnSummaries>> = [];
