@@ -72,7 +72,26 @@ describe('ClientEditor', () => {
     const user = userEvent.setup();
     open();
     await user.clear(field('Hourly rate'));
+    // Empty while it has the focus; leaving it shows the 0 it stores.
+    expect(field('Hourly rate').value).toBe('');
+    await user.tab();
     expect(field('Hourly rate').value).toBe('0');
+  });
+
+  it.each([
+    ['Hourly rate', 'hourlyRate', '95', 95],
+    ['Warning at % used', 'warningPercent', '65', 65],
+  ])('typing over "%s" stores the number typed', async (label, key, typed, value) => {
+    const user = userEvent.setup();
+    const saveClient = vi.fn(async () => {});
+    open({ saveClient });
+    await user.type(field('Client name'), 'Acme');
+    await user.click(field(label));
+    await user.keyboard('{Control>}a{/Control}{Backspace}');
+    await user.keyboard(typed);
+    expect(field(label).value).toBe(typed);
+    await user.click(saveButton());
+    expect(saveClient).toHaveBeenCalledWith(expect.objectContaining({ [key]: value }));
   });
 
   it('edits projects: adds without exact repeats, removes and moves the default', async () => {

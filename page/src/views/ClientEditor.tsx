@@ -13,6 +13,7 @@ import {
 } from './clientForm';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalFrame } from './controls/ModalFrame';
+import { NumberInput } from './controls/NumberInput';
 import { OptionList } from './controls/OptionList';
 import { SaveSpinner } from './controls/SaveSpinner';
 
@@ -64,7 +65,6 @@ export function ClientEditor() {
     setChanged(true);
   };
   const setText = (key: TextKey, value: string) => edit({ ...form, [key]: value });
-  const setNumber = (key: NumberKey, text: string) => edit({ ...form, [key]: parseNumberField(text, form[key] ?? 0) });
   const add = () => {
     if (!newProject.trim()) return;
     edit(addProject(form, newProject));
@@ -120,14 +120,14 @@ export function ClientEditor() {
   );
   const numberField = (label: string, key: NumberKey, limits: { min: number; max?: number; step?: number }) => (
     <FieldLabel label={label}>
-      <input
-        type="number"
+      <NumberInput
         className={fieldControlClass}
         value={form[key] ?? 0}
         min={limits.min}
         max={limits.max}
         step={limits.step}
-        onChange={(event) => setNumber(key, event.target.value)}
+        parse={parseNumberField}
+        onValue={(value) => edit({ ...form, [key]: value })}
       />
     </FieldLabel>
   );

@@ -243,6 +243,29 @@ describe('SettingsDialog', () => {
     expect(screen.queryByTestId('restore-confirmation')).toBeNull();
   });
 
+  it.each([
+    ['Next invoice #', { nextInvoiceNumber: 12 }, '12', '250', 250, 15],
+    ['Tax %', { taxRate: 7 }, '7', '19.5', 19.5, 12],
+  ] as const)('typing over "%s" gives the number typed; left empty it shows its number again', async (label, stored, shown, typed, value, position) => {
+    const user = userEvent.setup();
+    const saveConfig = vi.fn(async () => {});
+    open({ config: testConfig(stored), saveConfig });
+    await user.click(screen.getByRole('tab', { name: 'Invoicing' }));
+    await user.click(input(label));
+    await user.keyboard('{Control>}a{/Control}{Backspace}');
+    expect(input(label).value).toBe('');
+    await user.tab();
+    expect(input(label).value).toBe(shown);
+
+    await user.click(input(label));
+    await user.keyboard('{Control>}a{/Control}{Backspace}');
+    await user.keyboard(typed);
+    await user.tab();
+    expect(input(label).value).toBe(typed);
+    await user.click(button('Save'));
+    expect((saveConfig.mock.calls[0] as unknown as SaveConfigArgs)[position]).toBe(value);
+  });
+
   it('disables the update check without an update address and opens with the fallbacks', async () => {
     const user = userEvent.setup();
     open({ config: null });

@@ -6,6 +6,7 @@ import { useAppStore } from '../store';
 import { CurrencySelect } from './controls/CurrencySelect';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalLayer } from './controls/ModalLayer';
+import { NumberInput } from './controls/NumberInput';
 import { OptionList } from './controls/OptionList';
 import { SaveSpinner } from './controls/SaveSpinner';
 import {
@@ -437,14 +438,14 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
                   />
                 </FieldLabel>
                 <FieldLabel label="Tax %">
-                  <input
-                    type="number"
+                  <NumberInput
                     min={0}
                     max={100}
                     step={0.01}
                     className={settingsInputStyle}
                     value={form.taxRate}
-                    onChange={(e) => set('taxRate', clampPercent(e.target.value, form.taxRate))}
+                    parse={clampPercent}
+                    onValue={(value) => set('taxRate', value)}
                   />
                 </FieldLabel>
               </div>
@@ -475,13 +476,13 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
                   />
                 </FieldLabel>
                 <FieldLabel label="Next invoice #">
-                  <input
-                    type="number"
+                  <NumberInput
                     min={1}
                     step={1}
                     className={settingsInputStyle}
                     value={form.nextInvoiceNumber}
-                    onChange={(e) => set('nextInvoiceNumber', parseInvoiceNumber(e.target.value, form.nextInvoiceNumber))}
+                    parse={parseInvoiceNumber}
+                    onValue={(value) => set('nextInvoiceNumber', value)}
                   />
                 </FieldLabel>
               </div>

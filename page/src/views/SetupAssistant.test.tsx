@@ -74,8 +74,13 @@ describe('SetupAssistant', () => {
     await user.type(input('Client name'), 'Acme');
     await user.clear(input('Primary project'));
     await user.type(input('Primary project'), 'Design');
+    await user.clear(input('Hourly rate'));
+    await user.type(input('Hourly rate'), '95');
+    expect(input('Hourly rate').value).toBe('95');
     await user.click(primary());
-    expect(saveClient).toHaveBeenCalledWith(expect.objectContaining({ id: '', name: 'Acme', project: 'Design', projects: ['Design', 'General'] }));
+    expect(saveClient).toHaveBeenCalledWith(
+      expect.objectContaining({ id: '', name: 'Acme', project: 'Design', projects: ['Design', 'General'], hourlyRate: 95 }),
+    );
     expect(completeOnboarding).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole('heading', { name: 'Setup assistant' })).toBeNull();
   });

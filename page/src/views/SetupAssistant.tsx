@@ -6,6 +6,7 @@ import { billingModelOptions, newClientForm, parseNumberField } from './clientFo
 import { CurrencySelect } from './controls/CurrencySelect';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalLayer } from './controls/ModalLayer';
+import { NumberInput } from './controls/NumberInput';
 import { OptionList } from './controls/OptionList';
 import { weekStartOptions } from './settingsForm';
 import { currencyPreview, firstClientToSave } from './setupRules';
@@ -289,25 +290,25 @@ export function SetupAssistant() {
                     </select>
                   </FieldLabel>
                   <FieldLabel label={retainer ? 'Overage rate' : 'Hourly rate'}>
-                    <input
-                      type="number"
+                    <NumberInput
                       min={0}
                       step={0.01}
                       className={fieldControlClass}
                       value={client.hourlyRate}
-                      onChange={(e) => setClient({ ...client, hourlyRate: parseNumberField(e.target.value, client.hourlyRate) })}
+                      parse={parseNumberField}
+                      onValue={(hourlyRate) => setClient({ ...client, hourlyRate })}
                     />
                   </FieldLabel>
                 </div>
                 {retainer && (
                   <FieldLabel label="Monthly retainer fee">
-                    <input
-                      type="number"
+                    <NumberInput
                       min={0}
                       step={0.01}
                       className={fieldControlClass}
                       value={client.retainerFee}
-                      onChange={(e) => setClient({ ...client, retainerFee: parseNumberField(e.target.value, client.retainerFee) })}
+                      parse={parseNumberField}
+                      onValue={(retainerFee) => setClient({ ...client, retainerFee })}
                     />
                   </FieldLabel>
                 )}
