@@ -9,6 +9,10 @@ beforeEach(() => {
   setBridgeForTests(createFakeBridge());
 });
 
+// jsdom lays nothing out and has no scrollIntoView; views call it on notes they show, and
+// tests that care spy on it. (Tests that run without a document have no Element at all.)
+if (typeof Element !== 'undefined' && !Element.prototype.scrollIntoView) Element.prototype.scrollIntoView = () => {};
+
 afterEach(() => {
   cleanup();
   setBridgeForTests(null);

@@ -168,6 +168,21 @@ describe('ClientEditor', () => {
     expect(deleteButton().textContent).toBe('Delete');
   });
 
+  it('brings the refusal of a delete into view above the fields', async () => {
+    const user = userEvent.setup();
+    const scrolled = vi.spyOn(Element.prototype, 'scrollIntoView');
+    const client = makeClient({ id: 'client-1', name: 'Acme' });
+    const refusal = 'Cannot delete Acme: it has 1 archived row(s) across 1 week(s). Deactivate instead.';
+    const deleteClient = vi.fn(async () => Promise.reject(refusal));
+    open({ clients: [client], editingClient: client, deleteClient });
+    await user.click(deleteButton());
+    await user.click(deleteButton());
+    const note = screen.getByRole('alert');
+    expect(note.textContent).toBe(`Delete failed: ${refusal}`);
+    expect(scrolled.mock.contexts).toContain(note);
+    scrolled.mockRestore();
+  });
+
   it('drops unsaved edits on closing, and lists clients by model', async () => {
     const user = userEvent.setup();
     const hourly = makeClient({ id: 'c1', name: 'Hourly Co', hourlyRate: 120, retainerHours: 7.5 });

@@ -16,6 +16,7 @@ import { ModalFrame } from './controls/ModalFrame';
 import { NumberInput } from './controls/NumberInput';
 import { OptionList } from './controls/OptionList';
 import { SaveSpinner } from './controls/SaveSpinner';
+import { useRevealWhenShown } from './controls/useRevealWhenShown';
 
 type NumberKey = 'hourlyRate' | 'retainerFee' | 'retainerHours' | 'rolloverHours' | 'warningPercent';
 type TextKey = 'name' | 'billingContact' | 'billingAddress' | 'purchaseOrder' | 'invoiceTo' | 'invoiceCc' | 'invoiceBcc';
@@ -44,6 +45,8 @@ export function ClientEditor() {
   const [error, setError] = useState('');
   const [deleteArmed, setDeleteArmed] = useState(false);
   const [busy, setBusy] = useState<'' | 'save' | 'delete'>('');
+  // The note sits above the fields while Save and Delete stay in the footer at the bottom.
+  const errorNote = useRevealWhenShown<HTMLDivElement>(error);
 
   // Another client chosen in the store: the form starts again from it.
   if (source !== editingClient) {
@@ -173,7 +176,11 @@ export function ClientEditor() {
             </div>
           )}
           {error && (
-            <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
+            <div
+              ref={errorNote}
+              role="alert"
+              className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700"
+            >
               {error}
             </div>
           )}

@@ -266,6 +266,19 @@ describe('SettingsDialog', () => {
     expect((saveConfig.mock.calls[0] as unknown as SaveConfigArgs)[position]).toBe(value);
   });
 
+  it('brings the restore confirmation and a refusal into view', async () => {
+    const user = userEvent.setup();
+    const scrolled = vi.spyOn(Element.prototype, 'scrollIntoView');
+    bridge({ 'plugin:dialog|open': () => '/backups/vellamorth-backup.json' });
+    open({ restoreDataBackup: vi.fn(async () => Promise.reject('Not a Vellamorth backup')) });
+    await user.click(screen.getByRole('tab', { name: 'App' }));
+    await user.click(button('Restore backup'));
+    expect(scrolled.mock.contexts).toContain(screen.getByTestId('restore-confirmation'));
+    await user.click(button('Restore'));
+    expect(scrolled.mock.contexts).toContain(screen.getByRole('alert'));
+    scrolled.mockRestore();
+  });
+
   it('disables the update check without an update address and opens with the fallbacks', async () => {
     const user = userEvent.setup();
     open({ config: null });

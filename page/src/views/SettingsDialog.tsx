@@ -9,6 +9,7 @@ import { ModalLayer } from './controls/ModalLayer';
 import { NumberInput } from './controls/NumberInput';
 import { OptionList } from './controls/OptionList';
 import { SaveSpinner } from './controls/SaveSpinner';
+import { useRevealWhenShown } from './controls/useRevealWhenShown';
 import {
   clampPercent,
   invoiceNumberSample,
@@ -93,6 +94,8 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
   const [restoring, setRestoring] = useState(false);
   const [pendingBackup, setPendingBackup] = useState('');
   const [error, setError] = useState('');
+  const errorBox = useRevealWhenShown<HTMLDivElement>(error);
+  const restoreBox = useRevealWhenShown<HTMLDivElement>(pendingBackup);
 
   const updateSourceUrl = config?.updateSourceUrl ?? '';
   const logoRefused = logoCheck !== null && !logoCheck.ok;
@@ -375,6 +378,7 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
                 </div>
                 {pendingBackup && (
                   <div
+                    ref={restoreBox}
                     data-testid="restore-confirmation"
                     className="rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900"
                   >
@@ -492,7 +496,11 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
             </>
           )}
 
-          {error && <div role="alert" className="rounded-md bg-red-50 px-3 py-2 text-sm text-red-600">{error}</div>}
+          {error && (
+            <div ref={errorBox} role="alert" className="rounded-md bg-red-50 px-3 py-2 text-sm text-red-600">
+              {error}
+            </div>
+          )}
         </div>
 
         <div className="mt-6 flex justify-end gap-3">

@@ -61,6 +61,46 @@ function writePng(file, width, height) {
   fs.writeFileSync(file, encodePng(width, height, rows, 3));
 }
 
+/**
+ * Where `el` lies in the panel that scrolls it: "inside" when the whole element shows in the
+ * panel's visible part, else "above" or "below".
+ */
+const placeInScroller = (app, el) =>
+  app.script((note) => {
+    let panel = note.parentElement;
+    while (panel && !(panel.scrollHeight > panel.clientHeight && getComputedStyle(panel).overflowY === 'auto')) {
+      panel = panel.parentElement;
+    }
+    const seen = (panel ?? document.documentElement).getBoundingClientRect();
+    const box = note.getBoundingClientRect();
+    if (box.top < seen.top) return 'above';
+    return box.bottom > seen.bottom ? 'below' : 'inside';
+  }, el);
+
+/** Starts recording every text that the status line shows, in order. */
+const recordStatus = (app) =>
+  app.script(() => {
+    const line = document.querySelector('[role=status]');
+    window.statusSeen = [line.textContent.trim()];
+    new MutationObserver(() => window.statusSeen.push(line.textContent.trim())).observe(line, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+    });
+  });
+
+/** Waits until the week's reload has run since `recordStatus` and the status line then reads `text`. */
+async function endsOnAfterReload(app, text) {
+  let seen = [];
+  await waitFor(async () => {
+    seen = await app.script(() => window.statusSeen);
+    const reload = seen.lastIndexOf('Loading week...');
+    return reload >= 0 && seen.slice(reload + 1).at(-1) === text;
+  }, `"${text}" in the status line after the week's reload`).catch((e) => {
+    throw new Error(`${e.message}; it showed ${JSON.stringify(seen)}`);
+  });
+}
+
 async function openSettings(app) {
   await app.click('button', 'Tools');
   await app.find('menu');
@@ -142,8 +182,9 @@ flow('settings: a new first day of the week moves the stored hours, shown on the
   await openSettings(app);
   await app.click('tab', 'App');
   await pick(app, 'Week starts on', '0');
+  await recordStatus(app);
   await saveSettings(app);
-  await app.waitForText('Loaded 1 row(s)');
+  await endsOnAfterReload(app, 'Settings saved');
 
   const sundayIndex = new Date().getUTCDay();
   const weeks = t.readData().weeks;
@@ -185,9 +226,17 @@ flow('deleting a client with rows reads the refusal', async (t) => {
   await app.click('menuitem', 'Clients (1)');
   await app.find('heading', 'Clients & Retainers');
   await app.click('button', 'Acme', { exact: false });
+  // Scrolled to the end of the form, where the user finds the fields last edited.
+  const scrolledBy = await app.script(() => {
+    const panel = document.querySelector('[role=dialog] > div');
+    panel.scrollTop = panel.scrollHeight;
+    return panel.scrollTop;
+  });
+  t.ok(scrolledBy > 0, 'the form scrolls in the window');
   await app.click('button', 'Delete');
   await app.click('button', 'Confirm delete');
-  await app.waitForText('Delete failed: ');
+  const note = await app.findText('Delete failed: ');
+  await waitFor(async () => (await placeInScroller(app, note)) === 'inside', 'the refusal note in view');
   t.ok(await app.hasText('Confirm delete'), 'the confirmation stays armed');
   t.equal(t.readData().clients.length, 1, 'the client stays');
   await app.screenshot('refusal');
@@ -213,8 +262,12 @@ flow('backup, change data, restore: the old data is back', async (t) => {
   await answerChooser(app, backup);
   await app.click('button', 'Restore backup');
   await app.waitForText('Restore this backup?');
+  const confirmation = await app.driver.findElement(By.css('[data-testid=restore-confirmation]'));
+  await waitFor(async () => (await placeInScroller(app, confirmation)) === 'inside', 'the restore confirmation in view');
   await app.screenshot('confirm restore');
+  await recordStatus(app);
   await app.click('button', 'Restore');
   await app.waitForTextGone('Restore this backup?');
   t.equal(t.readData().clients[0].name, 'Acme', 'the backed-up client is back');
+  await endsOnAfterReload(app, 'Backup restored.');
 });
