@@ -172,6 +172,22 @@ describe('SettingsDialog', () => {
     expect(button('Save').disabled).toBe(false);
   });
 
+  it('keeps the preview empty until a logo is saved, then shows the prepared icon', async () => {
+    const user = userEvent.setup();
+    const icon = '/data/branding/consultant-icon.png';
+    bridge({ 'plugin:dialog|open': () => '/pics/logo.png', validate_branding_image: () => check({ iconPath: icon }) });
+    const view = open();
+    await user.click(button('Browse'));
+    await screen.findByTestId('logo-check');
+    expect(screen.getByText('Toolbar preview')).toBeTruthy();
+    expect(screen.getByTestId('logo-preview-placeholder')).toBeTruthy();
+    expect(screen.queryByRole('img')).toBeNull();
+    view.unmount();
+    open({ config: testConfig({ consultantLogoIconPath: icon }) });
+    expect(screen.getByAltText('Logo preview')).toBeTruthy();
+    expect(screen.queryByTestId('logo-preview-placeholder')).toBeNull();
+  });
+
   it('loads the logo preview anew after each save of the settings', () => {
     bridge({});
     open({ config: testConfig({ consultantLogoIconPath: '/data/branding/icon.png' }) });

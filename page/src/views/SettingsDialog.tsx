@@ -26,6 +26,7 @@ type Tab = 'profile' | 'app' | 'invoicing';
 /** The look of every text input, choice list and text area of the dialog. */
 const settingsInputStyle = fieldControlClass;
 const areaStyle = `${settingsInputStyle} min-h-[68px] resize-y`;
+const logoPreviewBox = 'h-10 w-10 rounded-md bg-slate-100 object-cover';
 const lightButton =
   'inline-flex items-center justify-center gap-2 whitespace-nowrap rounded-md border border-gray-300 bg-slate-100 px-3 py-1.5 text-sm text-slate-800 hover:bg-slate-200 active:bg-slate-300 disabled:opacity-40';
 
@@ -194,6 +195,9 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
   };
 
   const previewPath = (logoCheck?.iconPath || config?.consultantLogoIconPath || '').trim();
+  // The icon file is prepared when a logo is saved; until then there is no image to load, and
+  // the preview keeps its place empty instead of showing a broken image.
+  const logoSaved = (config?.consultantLogoIconPath ?? '').trim() !== '';
   const backupBusy = exporting || restoring;
 
   return (
@@ -274,11 +278,15 @@ function SettingsPanel({ hold }: { hold: (keep: boolean) => void }) {
                 )}
                 {previewPath && hasShellBridge() && (
                   <div className="mt-2 flex items-center gap-3 rounded-md border border-gray-200 px-3 py-2">
-                    <img
-                      src={logoPreviewSrc(convertFileSrc, previewPath, config)}
-                      alt="Logo preview"
-                      className="h-10 w-10 rounded-md bg-slate-100 object-cover"
-                    />
+                    {logoSaved ? (
+                      <img
+                        src={logoPreviewSrc(convertFileSrc, previewPath, config)}
+                        alt="Logo preview"
+                        className={logoPreviewBox}
+                      />
+                    ) : (
+                      <span data-testid="logo-preview-placeholder" aria-hidden="true" className={`block ${logoPreviewBox}`} />
+                    )}
                     <span className="text-xs text-gray-500">Toolbar preview</span>
                   </div>
                 )}

@@ -156,6 +156,9 @@ flow('settings: a 1024 x 1024 logo is prepared and previewed; an 800 x 600 one b
   await app.waitForText('Logo needs attention');
   await app.waitForText('Source image: 800x600');
   t.ok(!(await (await dialogSave(app)).isEnabled()), 'Save disabled after a refused logo');
+  // No logo saved yet: the preview keeps an empty place, no image that cannot load.
+  await app.waitForText('Toolbar preview');
+  t.equal((await app.findAll('img', 'Logo preview')).length, 0, 'no preview image before a logo is saved');
   await app.screenshot('refused logo');
 
   await answerChooser(app, good);
