@@ -181,7 +181,7 @@ const CompactCard = memo(function CompactCard({ summary }: CardProps) {
   const accent = paletteForClient(summary.clientId).accent;
   return (
     <CardFrame summary={summary} className="flex items-center gap-2 px-3 py-2">
-      {/* The name side keeps at least half of a narrow card; the pace side is cut first. */}
+      {/* The name side keeps at least half of a narrow card; the pace text wraps rather than being cut. */}
       <div className="min-w-[50%] flex-1">
         <div className="flex items-center gap-2">
           <span className="h-2 w-2 shrink-0 rounded-full" style={{ backgroundColor: accent }} aria-hidden="true" />
@@ -193,7 +193,9 @@ const CompactCard = memo(function CompactCard({ summary }: CardProps) {
         </div>
       </div>
       <div className="min-w-0 text-right">
-        <div className="truncate text-[11px] text-zinc-500">{paceText(summary)}</div>
+        <div data-pace className="break-words text-[11px] text-zinc-500">
+          {paceText(summary)}
+        </div>
         <div className="truncate text-[11px] text-zinc-400">{daysText(summary.daysRemaining)} left</div>
       </div>
     </CardFrame>

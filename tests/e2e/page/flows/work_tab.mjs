@@ -248,5 +248,17 @@ flow('work tab: burn cards in each status colour', async (t) => {
   await app.screenshot('burn cards large');
   await app.click('button', 'Show compact burn cards');
   await app.waitForText('Compact burn cards enabled.');
+  // Six narrow cards in a row at the window's first width: only the client name may be cut.
+  const columns = await app.script(
+    () => getComputedStyle(document.querySelector('[data-burn-card]').parentElement).gridTemplateColumns.split(' ').length,
+  );
+  t.equal(columns, 6, 'six compact cards to a row');
+  const cut = await app.script(() =>
+    [...document.querySelectorAll('[data-burn-card] [data-pace]')]
+      .flatMap((pace) => [pace, pace.nextElementSibling])
+      .filter((text) => text.scrollWidth > text.clientWidth)
+      .map((text) => text.textContent),
+  );
+  t.equal(cut, [], 'no pace or days text cut');
   await app.screenshot('burn cards compact');
 });
