@@ -3,7 +3,7 @@
 // the currency, deleting a client with hours, and a backup restored.
 import fs from 'node:fs';
 import path from 'node:path';
-import { By, answerChooser, encodePng, flow, waitFor } from '../harness.mjs';
+import { By, Key, answerChooser, encodePng, flow, waitFor } from '../harness.mjs';
 
 const acmeFields = { id: 'client-acme', name: 'Acme', project: 'Design', projects: ['Design'], hourlyRate: 100, retainerHours: 20 };
 
@@ -201,15 +201,24 @@ flow('settings: a new first day of the week moves the stored hours, shown on the
 });
 
 flow('settings: the currency EUR shows in the burn cards and Billing', async (t) => {
-  const app = await t.start({ data: hoursToday(t) });
+  const app = await t.start({ data: hoursToday(t), settings: { next_invoice_number: 12 } });
   await needCommands(t, app, ['save_config']);
   await app.waitForText('Loaded 1 row(s)');
   await openSettings(app);
   await app.click('tab', 'Invoicing');
   await pick(app, 'Currency', 'EUR');
+  // Typed over, "Next invoice #" holds the number typed, not the old one before it.
+  const next = await app.find('textbox', 'Next invoice #');
+  await next.click();
+  await app.press(Key.CONTROL, 'a');
+  await app.press(Key.BACK_SPACE);
+  t.equal(await app.script((el) => el.value, next), '', 'the emptied field stays empty');
+  await next.sendKeys('250');
+  await app.waitForText('New invoices get numbers like INV-250 ');
   await saveSettings(app);
   t.equal(t.readSettings().currency_code, 'EUR', 'the stored code');
   t.equal(t.readSettings().currency_symbol, '€', 'the stored symbol');
+  t.equal(t.readSettings().next_invoice_number, 250, 'the stored next invoice number');
   await waitFor(
     () => app.script(() => (document.querySelector('[data-burn-card="client-acme"]')?.innerText ?? '').includes('€')),
     'a euro amount on the burn card',
