@@ -338,6 +338,9 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
+  // `target` is the file itself (no symbolic link). The new file gets the permission bits of an
+  // existing target, so that a save keeps a file private that the user made private; a new
+  // target gets 0666 less the umask.
   Status create(const fs::path& target) {
     constexpr int kMaxTries = 100;
     for (int i = 0; i < kMaxTries; ++i) {
@@ -347,6 +350,10 @@ class TempFile {
       if (fd >= 0) {
         fd_.reset(fd);
         path_ = std::move(candidate);
+        struct stat st {};
+        // Best effort: some file systems (FAT, some network mounts) refuse to change modes, and
+        // a save there must not fail for it.
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
         return {};
       }
       if (errno != EEXIST) return last_os_error();

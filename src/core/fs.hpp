@@ -56,10 +56,11 @@ Result<PaddedText> read_file_padded(const std::filesystem::path& path, std::size
                                     std::uint64_t limit = kMaxReadBytes);
 
 // Replaces `target` whole: writes `bytes` to a new temporary file of a unique name in the
-// target's folder (created exclusively, mode 0666 & ~umask), flushes it to disk, renames it over
-// `target`, then flushes the folder. `target` is never opened for writing, so after any failure it
-// holds its previous complete content, and the temporary file is removed on every failure. When
-// `target` is a symbolic link, the file it leads to is replaced and the link stays as it is.
+// target's folder (created exclusively, with the permission bits of the file it replaces, or
+// 0666 & ~umask for a new file), flushes it to disk, renames it over `target`, then flushes the
+// folder. `target` is never opened for writing, so after any failure it holds its previous
+// complete content, and the temporary file is removed on every failure. When `target` is a
+// symbolic link, the file it leads to is replaced and the link stays as it is.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 // The same as write_file_atomic for a text produced piece by piece: `produce` is called once with

@@ -1,5 +1,6 @@
 #include "core/fs.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -423,6 +424,43 @@ TEST(Fs, SetAsideThroughASymbolicLink) {
   EXPECT_TRUE(fs::is_symlink(*moved_link));
   EXPECT_FALSE(fs::exists(fs::symlink_status(zero)));
   EXPECT_TRUE(fs::exists("/dev/zero"));
+}
+
+// A save keeps the permission bits of the file it replaces (through a link: of the file it leads
+// to), whatever the umask; a new file gets 0666 less the umask (above).
+TEST(Fs, WriteFileAtomicKeepsThePermissionBitsOfTheFileItReplaces) {
+  test::TempEnv env;
+  using Writer = Status (*)(const fs::path&, std::string_view);
+  const std::pair<const char*, Writer> writers[] = {
+      {"atomic", &write_file_atomic},
+      {"streamed",
+       [](const fs::path& p, std::string_view text) {
+         return write_file_atomic_streamed(p, [text](const ByteSink& sink) { return sink(text); });
+       }},
+  };
+  const mode_t old = ::umask(022);
+  for (const auto& [name, write] : writers) {
+    for (const mode_t mode : {0600, 0640, 0400, 0664}) {
+      for (const bool through_link : {false, true}) {
+        const std::string what = fmt::format("{} {:o}{}", name, mode, through_link ? " through a link" : "");
+        const fs::path file = env.path() / fmt::format("{}-{:o}-{}.json", name, mode, through_link);
+        put(file, "old");
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        fs::path target = file;
+        if (through_link) {
+          target = env.path() / fmt::format("link-{}-{:o}.json", name, mode);
+          fs::create_symlink(file, target);
+        }
+        const Status st = write(target, "new");
+        ASSERT_TRUE(st.ok()) << what << ": " << st.error();
+        EXPECT_EQ(slurp(file), "new") << what;
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode) << what;
+      }
+    }
+  }
+  ::umask(old);
 }
 
 TEST(Fs, ReadAndWriteUnderGermanLocale) {
