@@ -48,7 +48,8 @@ class FileSizeLimit {
 };
 
 // Things that are not regular files, each made at a given path: a FIFO (opening it to read waits
-// for a writer) and a link to /dev/zero (reading it never ends).
+// for a writer), a link to /dev/zero (reading it never ends) and a link that leads to itself
+// (nothing can follow it).
 struct NotAFile {
   const char* name;
   void (*make)(const std::filesystem::path&);
@@ -57,7 +58,9 @@ inline void make_fifo(const std::filesystem::path& p) {
   if (::mkfifo(p.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + p.string());
 }
 inline void make_link_to_dev_zero(const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }
-inline constexpr NotAFile kNotFiles[] = {{"fifo", make_fifo}, {"link to /dev/zero", make_link_to_dev_zero}};
+inline void make_link_loop(const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); }
+inline constexpr NotAFile kNotFiles[] = {
+    {"fifo", make_fifo}, {"link to /dev/zero", make_link_to_dev_zero}, {"loop of links", make_link_loop}};
 
 // Runs `check` in a child process and waits for it at most `limit`. Gives the child's answer, or
 // nullopt when it did not answer in time (it is then killed), so that a test of something that

@@ -52,7 +52,12 @@ DataStore DataStore::load_from(fs::path file) {
   DataStore store;
   store.path = std::move(file);
   struct stat st {};
-  if (::stat(store.path.c_str(), &st) != 0) return store;  // no file yet: the empty store
+  if (::stat(store.path.c_str(), &st) != 0) {
+    // No file yet (or a link to a file not made yet): the empty store. A name that is there but
+    // cannot be followed (a loop of links, say) is an unusable data file like any other.
+    store.unreadable_ = errno != ENOENT && ::lstat(store.path.c_str(), &st) == 0;
+    return store;
+  }
   auto read = read_data_file(store.path);
   if (auto* data = std::get_if<StoreData>(&read)) {
     store.data = std::move(*data);
