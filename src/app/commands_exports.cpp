@@ -9,6 +9,7 @@
 
 #include "app/opener.hpp"
 #include "app/written_files.hpp"
+#include "core/fs.hpp"
 
 namespace vellamorth::app {
 
@@ -23,10 +24,11 @@ Next export_step(std::function<Result<std::string>(DataStore&)> run) {
 }
 
 Reply open_path_with_system(const std::string& path) {
+  const auto named = core::path_from_text(path);
   std::error_code ec;
-  (void)std::filesystem::status(path, ec);
-  if (ec) return Reply::error(fmt::format("File does not exist: {}", path));
-  auto file = written_regular_file(path);
+  if (named) (void)std::filesystem::status(*named, ec);
+  if (!named || ec) return Reply::error(fmt::format("File does not exist: {}", path));
+  auto file = written_regular_file(*named);
   if (!file) return Reply::error(fmt::format("Not allowed to open path {}", path));
   Reply r = open_with_system(*file);
   if (!r.ok) r.body = fmt::format("Failed to open file: {}", r.body);

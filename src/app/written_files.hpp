@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/fs.hpp"
+
 namespace vellamorth::app {
 
 namespace detail {
@@ -50,6 +52,7 @@ inline bool was_written_this_run(const std::filesystem::path& path) {
 // The resolved path of `path` when it names a regular file recorded during this run (a relative
 // path counts from the working folder); none otherwise.
 inline std::optional<std::filesystem::path> written_regular_file(const std::filesystem::path& path) {
+  if (!core::path_from_text(path.native())) return std::nullopt;  // the system would reach another file
   std::error_code ec;
   auto canon = std::filesystem::canonical(path, ec);
   if (ec || !std::filesystem::is_regular_file(canon, ec) || ec) return std::nullopt;

@@ -283,6 +283,11 @@ Result<PaddedText> read_file_padded(const fs::path& path, std::size_t padding, s
   return out;
 }
 
+Result<fs::path> path_from_text(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return make_error(std::string(kNulInPath));
+  return fs::path(text);
+}
+
 namespace {
 
 // The path a symbolic link finally leads to, following a chain of links (relative ones from the

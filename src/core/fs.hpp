@@ -55,6 +55,14 @@ class PaddedText {
 Result<PaddedText> read_file_padded(const std::filesystem::path& path, std::size_t padding,
                                     std::uint64_t limit = kMaxReadBytes);
 
+// Why a text cannot name a file: the system's calls end a name at a NUL character, so the text
+// would reach another file than it names.
+inline constexpr std::string_view kNulInPath = "the path contains a NUL character";
+
+// The path a text names, for a text that comes from outside (a command's argument, a setting).
+// A text holding a NUL character is refused with kNulInPath.
+Result<std::filesystem::path> path_from_text(std::string_view text);
+
 // Replaces `target` whole: writes `bytes` to a new temporary file of a unique name in the
 // target's folder (created exclusively, with the permission bits of the file it replaces, or
 // 0666 & ~umask for a new file), flushes it to disk, renames it over `target`, then flushes the

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/clock.hpp"
+#include "core/fs.hpp"
 #include "core/text.hpp"
 #include "core/timestamp.hpp"
 #include "retainer/config.hpp"
@@ -28,7 +29,9 @@ Result<std::string> BackupOperations::export_data_backup(const std::optional<std
 Status BackupOperations::restore_data_backup(std::string_view path) {
   const std::string trimmed = core::trim(path);
   if (trimmed.empty()) return make_error(std::string(kNoBackupPath));
-  auto read = read_data_file(trimmed);
+  auto file = core::path_from_text(trimmed);
+  if (!file) return make_error(fmt::format("Cannot read backup {}: {}", trimmed, file.error()));
+  auto read = read_data_file(*file);
   if (auto* failed = std::get_if<DataFileError>(&read)) {
     if (failed->fault == DataFileFault::Unreadable) {
       return make_error(fmt::format("Cannot read backup {}: {}", trimmed, failed->text));

@@ -357,7 +357,9 @@ std::string branding_format_name(const fs::path& path) {
 fs::path branding_dir() { return data_dir() / kBrandingFolder; }
 
 Result<BrandingAssets> validate_and_prepare_branding(std::string_view path_text_in, bool prepare) {
-  const fs::path path{std::string(path_text_in)};
+  auto named = core::path_from_text(path_text_in);
+  if (!named) return make_error(std::string(kMissing));  // names no file the system can reach
+  const fs::path path = std::move(*named);
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) return make_error(std::string(kMissing));

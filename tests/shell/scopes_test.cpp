@@ -121,6 +121,9 @@ TEST(WrittenFiles, OnlyFilesWrittenThisRunMayBeOpened) {
   EXPECT_TRUE(resolve_written_file(env.documents_dir() / "." / written.filename()).ok());
   fs::create_symlink(written, env.home() / "link.pdf");
   EXPECT_TRUE(resolve_written_file(env.home() / "link.pdf").ok());
+  // A name with a NUL in it names no file, however a written one's name starts.
+  const std::string nul_name = written.string() + std::string("\0.sh", 4);
+  EXPECT_EQ(resolve_written_file(nul_name).error(), "Not allowed to open path " + nul_name);
   // A written file that was replaced by a folder is no longer a file to open.
   fs::remove(written);
   fs::create_directory(written);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/dirs.hpp"
@@ -49,7 +50,9 @@ Result<fs::path> export_dir(std::string_view setting, const std::optional<std::s
   std::string chosen = override_folder ? core::trim(*override_folder) : std::string();
   if (chosen.empty()) chosen = core::trim(setting);
   if (!chosen.empty()) {
-    folder = chosen;
+    auto named = core::path_from_text(chosen);
+    if (!named) return make_error(fmt::format("Cannot create export folder {}: {}", chosen, named.error()));
+    folder = std::move(*named);
   } else if (auto downloads = core::download_dir()) {
     folder = *downloads;
   } else if (auto documents = core::document_dir()) {
