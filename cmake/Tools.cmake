@@ -5,3 +5,7 @@ target_link_libraries(vellamorth-invoke PRIVATE vellamorth_app)
 # The tool's line protocol, run in a fresh temporary HOME.
 add_test(NAME VellamorthInvoke.LineProtocol
          COMMAND ${PROJECT_SOURCE_DIR}/tests/tools/vellamorth_invoke_test.sh $<TARGET_FILE:vellamorth-invoke>)
+
+# The tool killed in the middle of saves: the next start leaves no temporary file behind.
+add_test(NAME VellamorthInvoke.KilledDuringSaves
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/tools/kill_during_saves_test.sh $<TARGET_FILE:vellamorth-invoke>)

@@ -11,6 +11,7 @@
 //
 // The tool holds the lock on the data folder that the window holds: while the program (or
 // another vellamorth-invoke) runs against the same folder, it refuses to start and writes nothing.
+// Once it holds the lock, it removes the temporary files of saves that a killed process left.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,7 +143,7 @@ int run(int argc, char** argv) {
   namespace app = vellamorth::app;
   const auto folder = app::data_folder();
   vellamorth::core::InstanceLock lock;
-  if (!lock.try_acquire(folder)) {
+  if (!app::lock_data_folder(lock, folder)) {
     std::fprintf(stderr,
                  "vellamorth-invoke: another instance of the program runs against the data folder %s; "
                  "nothing was done\n",

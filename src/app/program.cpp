@@ -7,7 +7,9 @@
 #include "app/dispatcher.hpp"
 #include "app/runtime.hpp"
 #include "app/store_state.hpp"
+#include "core/instance_lock.hpp"
 #include "retainer/data_store.hpp"
+#include "retainer/save_leftovers.hpp"
 
 namespace vellamorth::app {
 
@@ -81,5 +83,11 @@ Runtime& Program::runtime() { return parts_->runtime; }
 const CommandTable& Program::commands() const { return parts_->table; }
 
 std::filesystem::path data_folder() { return retainer::data_dir(); }
+
+bool lock_data_folder(core::InstanceLock& lock, const std::filesystem::path& folder) {
+  if (!lock.try_acquire(folder)) return false;
+  if (lock.held()) retainer::remove_save_leftovers(folder);
+  return true;
+}
 
 }  // namespace vellamorth::app

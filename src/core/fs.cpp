@@ -1,5 +1,6 @@
 #include "core/fs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/mman.h>
@@ -288,10 +289,6 @@ Result<fs::path> path_from_text(std::string_view text) {
   return fs::path(text);
 }
 
-namespace {
-
-// The path a symbolic link finally leads to, following a chain of links (relative ones from the
-// folder of the link). A path that is no link is its own target; the last one need not exist.
 Result<fs::path> final_target(const fs::path& path) {
   constexpr int kMaxLinks = 40;  // the kernel's own limit (ELOOP)
   fs::path p = path;
@@ -313,6 +310,14 @@ Result<fs::path> final_target(const fs::path& path) {
   return os_error(ELOOP);
 }
 
+namespace {
+
+// A temporary file of a save is named after the file it replaces: its name, ".tmp-" and a tag of
+// this many digits and lower-case letters.
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kTagLength = 10;
+constexpr std::string_view kTagDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+
 std::string unique_tag() {
   static std::atomic<std::uint64_t> counter{0};
   std::uint64_t bits = 0;
@@ -322,13 +327,22 @@ std::string unique_tag() {
            (static_cast<std::uint64_t>(::getpid()) << 40);
   }
   bits ^= counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ULL;
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string tag;
-  for (int i = 0; i < 10; ++i) {
-    tag += kDigits[bits % 36];
-    bits /= 36;
+  for (std::size_t i = 0; i < kTagLength; ++i) {
+    tag += kTagDigits[bits % kTagDigits.size()];
+    bits /= kTagDigits.size();
   }
   return tag;
+}
+
+// True when `name` is the name of a temporary file of a save of the file named `target_name`.
+bool is_temp_name_of(std::string_view name, std::string_view target_name) {
+  if (name.size() != target_name.size() + kTempInfix.size() + kTagLength) return false;
+  if (!name.starts_with(target_name)) return false;
+  name.remove_prefix(target_name.size());
+  if (!name.starts_with(kTempInfix)) return false;
+  name.remove_prefix(kTempInfix.size());
+  return name.find_first_not_of(kTagDigits) == std::string_view::npos;
 }
 
 // A temporary file made beside the file it will replace, under a name no other writer uses
@@ -350,7 +364,7 @@ class TempFile {
     constexpr int kMaxTries = 100;
     for (int i = 0; i < kMaxTries; ++i) {
       fs::path candidate = target;
-      candidate += ".tmp-" + unique_tag();
+      candidate += std::string(kTempInfix) + unique_tag();
       const int fd = open_retry(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
       if (fd >= 0) {
         fd_.reset(fd);
@@ -500,6 +514,39 @@ Status write_file_atomic_streamed(const fs::path& target, const std::function<St
   if (!written) return written;
   if (!produced) return produced;
   return temp.commit(*real);
+}
+
+std::size_t remove_temp_leftovers(const fs::path& target, std::chrono::system_clock::duration min_age,
+                                  std::chrono::system_clock::time_point now) {
+  using Clock = std::chrono::system_clock;
+  const std::string target_name = target.filename().string();
+  if (target_name.empty()) return 0;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // Every step below is relative to the folder as it was opened, and nothing follows a link.
+  const int dir_fd = open_retry(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir_fd < 0) return 0;
+  DIR* dir = ::fdopendir(dir_fd);
+  if (dir == nullptr) {
+    ::close(dir_fd);
+    return 0;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (is_temp_name_of(entry->d_name, target_name)) names.emplace_back(entry->d_name);
+  }
+  std::size_t removed = 0;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const Clock::time_point changed{std::chrono::duration_cast<Clock::duration>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec))};
+    // Without an age every leftover goes; with one, a file changed since may belong to a save
+    // that is still running.
+    if (min_age > Clock::duration::zero() && now - changed < min_age) continue;
+    if (::unlinkat(dir_fd, name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(dir);  // closes dir_fd too
+  return removed;
 }
 
 Status write_file_direct(const fs::path& path, std::string_view bytes) {

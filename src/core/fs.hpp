@@ -63,6 +63,11 @@ inline constexpr std::string_view kNulInPath = "the path contains a NUL characte
 // A text holding a NUL character is refused with kNulInPath.
 Result<std::filesystem::path> path_from_text(std::string_view text);
 
+// The path a symbolic link finally leads to, following a chain of links (relative ones from the
+// folder of the link). A path that is no link is its own target; the last one need not exist. A
+// loop fails with ELOOP's text.
+Result<std::filesystem::path> final_target(const std::filesystem::path& path);
+
 // Replaces `target` whole: writes `bytes` to a new temporary file of a unique name in the
 // target's folder (created exclusively, with the permission bits of the file it replaces, or
 // 0666 & ~umask for a new file), flushes it to disk, renames it over `target`, then flushes the
@@ -78,6 +83,15 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
 using ByteSink = std::function<Status(std::string_view)>;
 Status write_file_atomic_streamed(const std::filesystem::path& target,
                                   const std::function<Status(const ByteSink&)>& produce);
+
+// Removes what saves of `target` by the two writers above left behind when they were cut short
+// (the process killed, the machine switched off): the regular files beside `target` under the
+// names those saves give their temporary files, last changed at least `min_age` before `now`.
+// Nothing else is touched: no other name, and no folder, link, FIFO or device of such a name.
+// `target` is taken as it is: the saves of a symbolic link leave their files beside the file it
+// leads to (see final_target). Returns how many files were removed.
+std::size_t remove_temp_leftovers(const std::filesystem::path& target, std::chrono::system_clock::duration min_age,
+                                  std::chrono::system_clock::time_point now);
 
 // Creates or truncates `path` and writes `bytes` to it (exported documents).
 Status write_file_direct(const std::filesystem::path& path, std::string_view bytes);

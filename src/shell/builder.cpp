@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/opener.hpp"
+#include "app/program.hpp"
 #include "shell/scopes.hpp"
 #include "shell/shell_parts.hpp"
 
@@ -127,7 +128,7 @@ int Builder::run(Context context) {
   if (g_application_get_is_remote(G_APPLICATION(state.app))) {
     // A running instance takes over: it shows its window; this start ends without one.
     status = g_application_run(G_APPLICATION(state.app), 0, nullptr);
-  } else if (!state.lock.try_acquire(local_data_folder())) {
+  } else if (!app::lock_data_folder(state.lock, local_data_folder())) {
     // Another instance runs against the same data folder, but could not be reached over the
     // session bus: leave it alone, as a hand-over would.
     status = 0;

@@ -1,9 +1,12 @@
 #include "core/fs.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -461,6 +464,104 @@ TEST(Fs, WriteFileAtomicKeepsThePermissionBitsOfTheFileItReplaces) {
     }
   }
   ::umask(old);
+}
+
+// What saves cut short leave: regular files under the temporary names of the saves of that one
+// target. Nothing else goes, however like such a name it looks.
+TEST(Fs, RemoveTempLeftovers) {
+  test::TempEnv env;
+  const fs::path dir = env.path() / "d";
+  fs::create_directories(dir);
+  const fs::path target = dir / "vellamorth_data.json";
+  put(target, "data");
+  const auto now = sys_days{2026y / 5 / 20} + 12h;
+  const auto at = [&](const fs::path& p, system_clock::duration age) {
+    const auto t = duration_cast<nanoseconds>((now - age).time_since_epoch());
+    const timespec times[2] = {{static_cast<time_t>(t.count() / 1'000'000'000), t.count() % 1'000'000'000},
+                               {static_cast<time_t>(t.count() / 1'000'000'000), t.count() % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+  };
+  const std::vector<std::string> leftovers = {"vellamorth_data.json.tmp-0123456789",
+                                              "vellamorth_data.json.tmp-zz0aq9k2b1"};
+  for (const auto& n : leftovers) put(dir / n, "partial");
+  const std::vector<std::string> kept_files = {
+      "vellamorth_data.json.tmp-012345678",    // a tag too short
+      "vellamorth_data.json.tmp-0123456789a",  // too long
+      "vellamorth_data.json.tmp-ABCDEFGHIJ",   // not a tag of ours
+      "vellamorth_data.json.tmp-01234-6789",
+      "vellamorth_data.json.tmp",
+      "vellamorth_data.json.unreadable-20261221-203000",
+      "other.json.tmp-0123456789",
+      "xvellamorth_data.json.tmp-0123456789",
+  };
+  for (const auto& n : kept_files) put(dir / n, "mine");
+  fs::create_directory(dir / "vellamorth_data.json.tmp-f01der0000");
+  put(dir / "vellamorth_data.json.tmp-f01der0000" / "inside", "x");
+  ASSERT_EQ(::mkfifo((dir / "vellamorth_data.json.tmp-f1f0000000").c_str(), 0600), 0);
+  fs::create_symlink(dir / "other.json.tmp-0123456789", dir / "vellamorth_data.json.tmp-11nk000000");
+  for (const auto& e : fs::directory_iterator(dir)) at(e.path(), hours(1));
+
+  EXPECT_EQ(remove_temp_leftovers(target, system_clock::duration::zero(), now), 2u);
+  std::vector<std::string> expected = kept_files;
+  expected.insert(expected.end(), {"vellamorth_data.json", "vellamorth_data.json.tmp-11nk000000",
+                                   "vellamorth_data.json.tmp-f01der0000", "vellamorth_data.json.tmp-f1f0000000"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir), expected);
+  EXPECT_EQ(slurp(dir / "other.json.tmp-0123456789"), "mine");  // the link's file stays too
+  EXPECT_EQ(slurp(dir / "vellamorth_data.json.tmp-f01der0000" / "inside"), "x");
+
+  // With an age: only files unchanged for that long, and none changed "after" now is taken as old.
+  const std::pair<std::string, system_clock::duration> aged[] = {
+      {"vellamorth_data.json.tmp-aaaaaaaaaa", seconds(59)},
+      {"vellamorth_data.json.tmp-bbbbbbbbbb", seconds(61)},
+      {"vellamorth_data.json.tmp-cccccccccc", -hours(1)},
+  };
+  for (const auto& [n, age] : aged) {
+    put(dir / n, "partial");
+    at(dir / n, age);
+  }
+  EXPECT_EQ(remove_temp_leftovers(target, minutes(1), now), 1u);
+  EXPECT_TRUE(fs::exists(dir / "vellamorth_data.json.tmp-aaaaaaaaaa"));
+  EXPECT_FALSE(fs::exists(dir / "vellamorth_data.json.tmp-bbbbbbbbbb"));
+  EXPECT_TRUE(fs::exists(dir / "vellamorth_data.json.tmp-cccccccccc"));
+  // Without an age, whatever the times say.
+  EXPECT_EQ(remove_temp_leftovers(target, system_clock::duration::zero(), now), 2u);
+
+  // A folder that is not there has nothing to remove; a relative target counts from the
+  // working folder.
+  EXPECT_EQ(remove_temp_leftovers(env.path() / "none" / "x.json", system_clock::duration::zero(), now), 0u);
+  put(dir / "vellamorth_data.json.tmp-dddddddddd", "partial");
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  const std::size_t relative = remove_temp_leftovers("vellamorth_data.json", system_clock::duration::zero(), now);
+  fs::current_path(cwd);
+  EXPECT_EQ(relative, 1u);
+}
+
+// A save that is killed leaves its temporary file under a name that the clean-up takes.
+TEST(Fs, RemoveTempLeftoversTakesWhatAKilledSaveLeaves) {
+  test::TempEnv env;
+  const fs::path target = env.path() / "vellamorth_data.json";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)write_file_atomic_streamed(target, [](const ByteSink& sink) {
+      (void)sink("partial");
+      ::pause();  // killed here, in the middle of the save
+      return Status{};
+    });
+    ::_exit(0);
+  }
+  std::vector<std::string> names;
+  for (int i = 0; i < 500 && names.size() < 7; ++i) {
+    names = names_in(env.path());
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_EQ(names.size(), 7u) << "the save made no temporary file";  // beside the six folders
+  EXPECT_EQ(remove_temp_leftovers(target, system_clock::duration::zero(), system_clock::now()), 1u);
+  EXPECT_EQ(names_in(env.path()).size(), 6u);
 }
 
 TEST(Fs, ReadAndWriteUnderGermanLocale) {
