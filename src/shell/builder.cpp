@@ -1,18 +1,38 @@
 // The builder of the shell and the running application: GtkApplication (one instance per
-// session, and per data folder), the setup hook and the hand-over of a second start.
+// session, and per data folder), the setup hook and the hand-over of a second start, or the
+// message of one that cannot hand over.
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/opener.hpp"
 #include "app/program.hpp"
+#include "core/instance_lock.hpp"
+#include "core/utf8.hpp"
 #include "shell/scopes.hpp"
 #include "shell/shell_parts.hpp"
 
 namespace vellamorth::shell {
 
 namespace {
+
+constexpr const char* kDataFolderInUse = "Vellamorth is already running with this data folder in another process.";
+
+// One line on standard error and, where there is a display, a message dialog that waits to be
+// closed: a start from the desktop has no terminal to show the line.
+void report_data_folder_in_use(const std::string& title, const std::filesystem::path& folder) {
+  const std::string folder_text = core::to_utf8_lossy(folder.native());
+  g_printerr("vellamorth: %s Data folder: %s\n", kDataFolderInUse, folder_text.c_str());
+  if (gdk_display_get_default() == nullptr) return;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", kDataFolderInUse);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "Data folder: %s", folder_text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
 
 void on_activate(GApplication*, gpointer data) {
   auto* state = static_cast<AppState*>(data);
@@ -129,9 +149,11 @@ int Builder::run(Context context) {
     // A running instance takes over: it shows its window; this start ends without one.
     status = g_application_run(G_APPLICATION(state.app), 0, nullptr);
   } else if (!app::lock_data_folder(state.lock, local_data_folder())) {
-    // Another instance runs against the same data folder, but could not be reached over the
-    // session bus: leave it alone, as a hand-over would.
-    status = 0;
+    // Another process works on the same data folder but cannot be reached over the session bus
+    // (vellamorth-invoke, an instance without a bus, a stuck one): leave it alone, and say why
+    // nothing opens.
+    report_data_folder_in_use(state.context.config.product_name, local_data_folder());
+    status = 1;
   } else {
     status = g_application_run(G_APPLICATION(state.app), 0, nullptr);
     if (state.exit_requested || state.exit_status != 0) status = state.exit_status;

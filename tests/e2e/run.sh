@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=${VELLAMORTH_BIN_DIR:-$PWD/build/bin}
-for b in vellamorth e2e_driver e2e_xprobe e2e_automation; do
+for b in vellamorth vellamorth-invoke e2e_driver e2e_xprobe e2e_automation; do
   if [[ ! -x $bin/$b ]]; then
     echo "e2e: $bin/$b is not built (cmake --build --preset default)" >&2
     exit 1

@@ -71,6 +71,36 @@ painted() {
   ((colours > 50))
 }
 
+# Starts the program while another process holds the data folder where no hand-over reaches it:
+# the start must say so on standard error and in a message dialog, and end with status 1 once
+# the dialog is closed. $1 names its output files in $root.
+refused_start() {
+  local name=$1 p w title rc
+  "$bin/vellamorth" >"$root/$name.out" 2>"$root/$name.err" &
+  p=$!
+  w=$("$probe" wait-window "$p" 20000) || w=""
+  if [[ -z $w ]]; then
+    echo "  no message dialog"
+    kill "$p" 2>/dev/null
+    wait "$p"
+    echo "  it ended with status $?; standard error: $(cat "$root/$name.err")"
+    return 1
+  fi
+  title=$("$probe" title "$w")
+  "$probe" close "$w"
+  if ! within 10000 exited "$p"; then
+    echo "  it did not end when its dialog was closed"
+    kill "$p"
+    return 1
+  fi
+  wait "$p"
+  rc=$?
+  eq "$title" "Vellamorth" || return 1
+  eq "$rc" 1 || return 1
+  grep -q "^vellamorth: Vellamorth is already running with this data folder in another process\. Data folder: $data\$" \
+    "$root/$name.err" || { echo "  standard error: $(cat "$root/$name.err")"; return 1; }
+}
+
 if [[ ${2:-} == page ]]; then
   page_flows "${3:-}"
   echo "e2e: $passed passed, $failed failed"
@@ -83,6 +113,11 @@ fi
 mkdir -p "$XDG_CONFIG_HOME/vellamorth"
 printf '{"check_updates": true, "auto_save": true, "week_start_day": 1, "update_source_url": "%s"}' \
   "http://127.0.0.1:9/latest.json" >"$XDG_CONFIG_HOME/vellamorth/vellamorth_config.json"
+
+# A save cut short by a killed process left its temporary file; the start that takes the data
+# folder removes it.
+mkdir -p "$data"
+printf 'partial' >"$data/vellamorth_data.json.tmp-0123456789"
 
 echo "-- first start: window \"main\""
 "$bin/vellamorth" >"$root/first.log" 2>&1 &
@@ -99,6 +134,7 @@ check "it opens at an inner size of 1440 x 640" eq "$("$probe" geometry "$wid")"
 check "it cannot be made smaller than 1024 x 480" eq "$("$probe" min-size "$wid")" "1024 480"
 check "the page from the embedded assets is painted (screenshot not blank)" within 20000 painted "$wid"
 check "start-up creates the data folder" test -d "$data"
+check "start-up removes the temporary file of a killed save" test ! -e "$data/vellamorth_data.json.tmp-0123456789"
 # The page's start-up brings the month's invoices up to date, which writes the data file.
 empty_store_or_none() {
   [[ ! -e $data/vellamorth_data.json ]] || node -e '
@@ -141,14 +177,27 @@ echo "-- without a session bus, the data-folder lock keeps a second instance out
   p1=$!
   w1=$("$probe" wait-window "$p1" 30000) || w1=""
   [[ -n $w1 ]] || { echo "  the first instance opened no window"; kill "$p1"; exit 1; }
-  timeout 10 "$bin/vellamorth" >"$root/nobus2.log" 2>&1
+  refused_start nobus2
   rc=$?
+  kill -0 "$p1" || { echo "  the first instance has ended"; rc=1; }
   "$probe" close "$w1"
   within 10000 exited "$p1" || kill "$p1"
-  [[ $rc == 0 ]] || { echo "  the second instance ended with $rc"; exit 1; }
-  exit 0
+  exit "$rc"
 )
-check "a second instance without a session bus exits 0 and leaves the first alone" test $? -eq 0
+check "a second instance without a session bus says so, leaves the first alone and exits 1" test $? -eq 0
+
+echo "-- a start while vellamorth-invoke works on the data folder"
+mkfifo "$root/invoke-requests"
+"$bin/vellamorth-invoke" <"$root/invoke-requests" >"$root/invoke.out" 2>&1 &
+invoke=$!
+pids+=("$invoke")
+exec 3>"$root/invoke-requests"
+printf '{"cmd":"get_clients"}\n' >&3
+check "vellamorth-invoke holds the data folder" within 10000 test -s "$root/invoke.out"
+check "the start says so in a dialog and on standard error, and exits 1" refused_start invoked
+exec 3>&-
+wait "$invoke"
+check "vellamorth-invoke ends as usual" eq "$?" 0
 
 echo "-- the real page through the real bridge (driver)"
 mkdir -p "$data/branding" "$HOME/Pictures" "$XDG_DATA_HOME/vellamorth2"

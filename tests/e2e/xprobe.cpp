@@ -8,6 +8,7 @@
 //   e2e_xprobe unmap WID                    hides the window
 //   e2e_xprobe focused WID                  prints 1 when WID (or a child) has the input focus
 //   e2e_xprobe unfocus                      gives the input focus to the root window
+//   e2e_xprobe title WID                    prints the window's title
 //   e2e_xprobe close WID                    asks the window to close (WM_DELETE_WINDOW)
 //   e2e_xprobe screenshot WID OUT.ppm       writes the window's pixels, prints the colour count
 #include <X11/Xatom.h>
@@ -127,6 +128,25 @@ int main(int argc, char** argv) {
     int revert;
     XGetInputFocus(dpy, &focus, &revert);
     std::printf("%d\n", is_ancestor_or_self(w, focus) ? 1 : 0);
+  } else if (cmd == "title") {
+    // The UTF-8 title that GTK sets, else the plain one.
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    const Atom net_name = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    if (XGetWindowProperty(dpy, w, net_name, 0, 1024, False, utf8, &type, &format, &n, &after, &data) == Success &&
+        data != nullptr && type == utf8) {
+      std::printf("%.*s\n", static_cast<int>(n), reinterpret_cast<const char*>(data));
+      XFree(data);
+    } else {
+      if (data) XFree(data);
+      char* name = nullptr;
+      if (!XFetchName(dpy, w, &name) || name == nullptr) return 1;
+      std::printf("%s\n", name);
+      XFree(name);
+    }
   } else if (cmd == "close") {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
