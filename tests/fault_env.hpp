@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers that make files misbehave as a user's machine can: writes that fail, a small
 // full file system, and operations that might never return.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -61,6 +62,15 @@ inline void make_link_to_dev_zero(const std::filesystem::path& p) { std::filesys
 inline void make_link_loop(const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); }
 inline constexpr NotAFile kNotFiles[] = {
     {"fifo", make_fifo}, {"link to /dev/zero", make_link_to_dev_zero}, {"loop of links", make_link_loop}};
+
+// Gives `p` itself (not what a link leads to) the time `t` as the time it was last changed and
+// read, as a file left behind at that time has it. False when the system refuses.
+inline bool set_file_time(const std::filesystem::path& p, std::chrono::system_clock::time_point t) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  const timespec at{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  const timespec times[2] = {at, at};
+  return ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 // Runs `check` in a child process and waits for it at most `limit`. Gives the child's answer, or
 // nullopt when it did not answer in time (it is then killed), so that a test of something that

@@ -1,11 +1,13 @@
 // The export commands through the program's dispatcher and runtime.
 #include "app/commands_exports.hpp"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/opener.hpp"
 #include "app/transport.hpp"
@@ -20,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace std::string_literals;
 using test::Transport;
 
 class ExportCommandsTest : public ::testing::Test {
@@ -160,6 +163,83 @@ TEST_F(ExportCommandsTest, OpenExportFileOpensOnlyFilesWrittenThisRun) {
   fs::remove(csv);
   EXPECT_EQ(call("open_export_file", {{"path", csv}}).body, "File does not exist: " + csv);
   EXPECT_EQ(opened.size(), 2u);
+}
+
+// Every command whose argument names a file or a folder (here beside the exports: the backup, the
+// logo check and the settings form), given a text with a NUL character in it: the system would end
+// the name at the NUL and reach another file, so each refuses it with its own text for a path it
+// cannot use, and nothing is read, written or opened.
+TEST_F(ExportCommandsTest, APathTextWithANulNamesNoFile) {
+  std::vector<fs::path> opened;
+  set_system_opener([&](const fs::path& p, const ReplyFn& reply) {
+    opened.push_back(p);
+    reply(Reply::null());
+  });
+  // The files that the text before the NUL names all exist and are usable.
+  const fs::path data_file = env.data_home() / "vellamorth" / "vellamorth_data.json";
+  const fs::path backup = env.path() / "b.json";
+  ASSERT_TRUE(core::write_file_atomic(backup, R"({"clients": [{"id": "restored"}]})").ok());
+  const fs::path logo = env.path() / "logo.png";
+  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+  ASSERT_TRUE(gdk_pixbuf_save(pb, logo.c_str(), "png", nullptr, nullptr));
+  g_object_unref(pb);
+  const std::string csv = path_of(call("export_period_csv", {{"reference", "2024-03-09"}, {"exportFolder", out}}));
+
+  const std::string folder = out.string() + "\0/elsewhere"s;
+  const std::string folder_text = "Cannot create export folder " + folder + ": the path contains a NUL character";
+  const json form = {{"checkUpdates", false},
+                     {"consultantName", "Ann"},
+                     {"consultantLogoPath", logo.string() + "\0.gif"s},
+                     {"exportFolder", ""},
+                     {"updateSourceUrl", ""},
+                     {"dateFormat", "iso"},
+                     {"weekStartDay", 1},
+                     {"currencyCode", "EUR"},
+                     {"currencySymbol", "\u20AC"},
+                     {"consultantAddress", ""},
+                     {"invoiceTerms", ""},
+                     {"taxLabel", ""},
+                     {"taxRate", 0},
+                     {"paymentInstructions", ""},
+                     {"invoiceNumberPrefix", "INV"},
+                     {"nextInvoiceNumber", 1}};
+  struct Case {
+    const char* command;
+    json args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"restore_data_backup",
+       {{"backupPath", backup.string() + "\0.other"s}},
+       "Cannot read backup " + backup.string() + "\0.other"s + ": the path contains a NUL character"},
+      {"open_export_file", {{"path", csv + "\0.pdf"s}}, "File does not exist: " + csv + "\0.pdf"s},
+      {"export_period_csv", {{"reference", "2024-03-09"}, {"exportFolder", folder}}, folder_text},
+      {"export_invoice_html", {{"clientId", "acme"}, {"month", "2024-03-01"}, {"exportFolder", folder}}, folder_text},
+      {"export_invoice_pdf", {{"clientId", "acme"}, {"month", "2024-03-01"}, {"exportFolder", folder}}, folder_text},
+      {"export_data_backup", {{"exportFolder", folder}}, folder_text},
+      {"validate_branding_image", {{"path", logo.string() + "\0.gif"s}}, "Selected logo file does not exist"},
+      {"save_config", form, "Selected logo file does not exist"},
+  };
+  for (const Case& c : cases) {
+    const Reply r = call(c.command, c.args);
+    EXPECT_FALSE(r.ok) << c.command;
+    EXPECT_EQ(r.body, c.text) << c.command;
+  }
+
+  // Nothing was restored, exported, opened or set.
+  EXPECT_FALSE(fs::exists(data_file));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(fs::exists(env.config_home() / "vellamorth" / "vellamorth_config.json"));
+
+  // A stored export folder is a text like any other.
+  retainer::Config config = retainer::Config::load();
+  config.export_folder = folder;
+  ASSERT_TRUE(retainer::Config::save(config).ok());
+  const Reply from_setting = call("export_period_csv", {{"reference", "2024-03-09"}});
+  EXPECT_FALSE(from_setting.ok);
+  EXPECT_EQ(from_setting.body, folder_text);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "core/fs.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -476,10 +475,7 @@ TEST(Fs, RemoveTempLeftovers) {
   put(target, "data");
   const auto now = sys_days{2026y / 5 / 20} + 12h;
   const auto at = [&](const fs::path& p, system_clock::duration age) {
-    const auto t = duration_cast<nanoseconds>((now - age).time_since_epoch());
-    const timespec times[2] = {{static_cast<time_t>(t.count() / 1'000'000'000), t.count() % 1'000'000'000},
-                               {static_cast<time_t>(t.count() / 1'000'000'000), t.count() % 1'000'000'000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+    ASSERT_TRUE(test::set_file_time(p, now - age)) << p;
   };
   const std::vector<std::string> leftovers = {"vellamorth_data.json.tmp-0123456789",
                                               "vellamorth_data.json.tmp-zz0aq9k2b1"};

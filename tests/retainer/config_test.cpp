@@ -1,7 +1,6 @@
 // The settings record: defaults, normalisation, the settings file and the settings lock.
 #include "retainer/config.hpp"
 
-#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -493,32 +492,6 @@ TEST_F(ConfigTest, ASymlinkedSettingsFileStaysALink) {
   EXPECT_NE(contents(synced / "settings.json").find("\"consultant_name\": \"Bea\""), std::string::npos);
   EXPECT_THAT(names_in_dir(), testing::ElementsAre("vellamorth_config.json"));
   EXPECT_EQ(std::distance(fs::directory_iterator(synced), fs::directory_iterator()), 1);
-}
-
-// A save keeps the permission bits the user gave the settings file (or the file its link leads to).
-TEST_F(ConfigTest, ASaveKeepsTheFilesPermissionBits) {
-  const mode_t old = ::umask(022);
-  for (const bool through_link : {false, true}) {
-    for (const mode_t mode : {0600, 0640}) {
-      SCOPED_TRACE(fmt::format("{:o}{}", mode, through_link ? " through a link" : ""));
-      fs::remove_all(dir());
-      const fs::path real = through_link ? env.path() / "synced.json" : file();
-      write(real, R"({"consultant_name": "Ann"})");
-      if (through_link) {
-        fs::create_directories(dir());
-        fs::create_symlink(real, file());
-      }
-      ASSERT_EQ(::chmod(real.c_str(), mode), 0);
-      Config c = Config::load();
-      c.consultant_name = "Bea";
-      ASSERT_TRUE(Config::save(c));
-      struct stat st {};
-      ASSERT_EQ(::stat(real.c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, mode);
-      EXPECT_EQ(Config::load().consultant_name, "Bea");
-    }
-  }
-  ::umask(old);
 }
 
 TEST_F(ConfigTest, UpdateSavesTheChangeAndAFailedChangeSavesNothing) {

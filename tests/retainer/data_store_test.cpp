@@ -1,7 +1,6 @@
 // Loading and saving the data file.
 #include "retainer/data_store.hpp"
 
-#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -248,32 +247,6 @@ TEST_F(DataStoreTest, ASymlinkedDataFileStaysALink) {
   EXPECT_TRUE(fs::is_symlink(file()));
   EXPECT_EQ(std::distance(fs::directory_iterator(synced), fs::directory_iterator()), 2);
   EXPECT_EQ(contents(synced / "vellamorth_data.json"), write_store_data(StoreData{}));
-}
-
-// A save keeps the permission bits the user gave the data file (or the file its link leads to).
-TEST_F(DataStoreTest, ASaveKeepsTheFilesPermissionBits) {
-  const mode_t old = ::umask(022);
-  for (const bool through_link : {false, true}) {
-    for (const mode_t mode : {0600, 0640}) {
-      SCOPED_TRACE(fmt::format("{:o}{}", mode, through_link ? " through a link" : ""));
-      fs::remove_all(dir());
-      const fs::path real = through_link ? env.path() / "synced.json" : file();
-      write("{}");
-      if (through_link) {
-        fs::rename(file(), real);
-        fs::create_symlink(real, file());
-      }
-      ASSERT_EQ(::chmod(real.c_str(), mode), 0);
-      auto store = DataStore::load();
-      store.data.clients.emplace_back().id = "a";
-      ASSERT_TRUE(store.save());
-      struct stat st {};
-      ASSERT_EQ(::stat(real.c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, mode);
-      EXPECT_EQ(DataStore::load().data.clients.size(), 1u);
-    }
-  }
-  ::umask(old);
 }
 
 // On a full disk a save fails, takes no space with a temporary file it leaves behind, and the

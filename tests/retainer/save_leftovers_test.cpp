@@ -1,9 +1,7 @@
 // The temporary files of cut-short saves, removed by the process that has taken the data folder.
 #include "retainer/save_leftovers.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "core/clock.hpp"
+#include "fault_env.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
 #include "test_env.hpp"
@@ -32,10 +31,7 @@ class SaveLeftoversTest : public testing::Test {
   // A file last changed `age` before the clock's now.
   void leftover(const fs::path& p, std::chrono::system_clock::duration age) {
     std::ofstream(p) << "partial";
-    const auto t = std::chrono::duration_cast<std::chrono::nanoseconds>((clock.get() - age).time_since_epoch());
-    const timespec times[2] = {{static_cast<time_t>(t.count() / 1'000'000'000), t.count() % 1'000'000'000},
-                               {static_cast<time_t>(t.count() / 1'000'000'000), t.count() % 1'000'000'000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    ASSERT_TRUE(test::set_file_time(p, clock.get() - age)) << p;
   }
 
   TempEnv env;
