@@ -8,7 +8,8 @@
 namespace vellamorth::retainer {
 
 // Files older than this may be removed where no lock of this program's keeps another process's
-// save out (the settings folder, the folder a linked data file lives in): no save takes so long.
+// save out (the settings folder, the folder a linked data file lives in): far longer than a save
+// of these files takes, and a running save changes its file all the while.
 inline constexpr std::chrono::minutes kUnguardedLeftoverAge{1};
 
 // Removes the temporary files of cut-short saves. To be called by the process that has just taken
