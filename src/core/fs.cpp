@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -237,6 +238,36 @@ Result<std::string> read_file(const fs::path& path, std::uint64_t limit, std::si
   out.resize(*got);
   if (out.capacity() < out.size() + spare) out.reserve(out.size() + spare);  // grew meanwhile
   return out;
+}
+
+OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+OpenFile::~OpenFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::size_t> OpenFile::read_at(std::uint64_t offset, char* buf, std::size_t size) const {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buf, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return last_os_error();
+  }
+}
+
+Result<OpenFile> open_regular_file(const fs::path& path) {
+  Fd fd(-1);
+  if (const auto size = open_regular(path, std::numeric_limits<std::uint64_t>::max(), fd); !size) {
+    return make_error(size.error());
+  }
+  return OpenFile(fd.release());
 }
 
 PaddedText::PaddedText(PaddedText&& other) noexcept

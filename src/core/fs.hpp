@@ -26,6 +26,30 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
 Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit = kMaxReadBytes,
                               std::size_t spare = 0);
 
+// A file opened for reading by open_regular_file; closed when it goes.
+class OpenFile {
+ public:
+  OpenFile() = default;
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+
+  // Reads up to `size` bytes from `offset` on into `buf`: how many were read, 0 at the end.
+  Result<std::size_t> read_at(std::uint64_t offset, char* buf, std::size_t size) const;
+
+ private:
+  friend Result<OpenFile> open_regular_file(const std::filesystem::path&);
+  explicit OpenFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Opens a regular file (through any symbolic links) for reading as read_file does, with the same
+// checks and errors: opening never waits, and a folder, FIFO, socket or device is refused, also
+// when the name is swapped for one between the look and the opening.
+Result<OpenFile> open_regular_file(const std::filesystem::path& path);
+
 // A file's text in memory of its own, followed by at least the padding asked for of readable
 // zero bytes (a parser that reads past the end of its input in blocks needs them).
 class PaddedText {

@@ -136,6 +136,38 @@ TEST(Fs, ReadFileTakesOnlyRegularFilesAndNeverWaits) {
   }
 }
 
+// open_regular_file opens what read_file reads, refuses what it refuses, and reads from any
+// offset of the one file it opened, whatever the name leads to afterwards.
+TEST(Fs, OpenRegularFileOpensAsReadFileDoes) {
+  test::TempEnv env;
+  put(env.path() / "real", "0123456789");
+  fs::create_symlink(env.path() / "real", env.path() / "link");
+  test::make_fifo(env.path() / "fifo");
+  test::make_link_to_dev_zero(env.path() / "zero");
+
+  auto file = open_regular_file(env.path() / "link");
+  ASSERT_TRUE(file.ok()) << file.error();
+  fs::remove(env.path() / "real");
+  test::make_fifo(env.path() / "real");
+  char buf[16] = {};
+  EXPECT_EQ(*file->read_at(3, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  EXPECT_EQ(*file->read_at(8, buf, sizeof buf), 2u);
+  EXPECT_EQ(*file->read_at(10, buf, sizeof buf), 0u);
+
+  for (const char* special : {"fifo", "real", "zero"}) {
+    const fs::path p = env.path() / special;
+    const auto answer = test::answers_within(1s, [&] {
+      const auto r = open_regular_file(p);
+      return !r.ok() && r.error() == "not a regular file";
+    });
+    ASSERT_TRUE(answer.has_value()) << special << ": no answer within a second";
+    EXPECT_TRUE(*answer) << special;
+  }
+  EXPECT_EQ(open_regular_file(env.path() / "missing").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(open_regular_file(env.path()).error(), "Is a directory (os error 21)");
+}
+
 TEST(Fs, ReadFileIsBounded) {
   test::TempEnv env;
   put(env.path() / "f", "0123456789");
