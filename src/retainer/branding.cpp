@@ -10,12 +10,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "core/fs.hpp"
-#include "core/os_error.hpp"
 #include "core/utf8.hpp"
 #include "retainer/data_store.hpp"
 
@@ -28,20 +27,32 @@ namespace {
 constexpr std::string_view kMissing = "Selected logo file does not exist";
 constexpr std::string_view kNotAFile = "Selected logo path is not a file";
 constexpr std::string_view kNoMemory = "Not enough memory to prepare the logo image";
+constexpr std::string_view kCutShort = "The image file ends before the image data does";
+
+// Where a format's own structure says that its data ends.
+enum class Ending {
+  kNone,      // where the loader's own checks find it
+  kPngIend,   // at the end of the IEND chunk
+  kRiffSize,  // after the size in the RIFF header (WebP)
+};
 
 struct FormatEntry {
   std::string_view name;
   std::string_view extensions;  // blank-separated
   const char* loader;           // gdk-pixbuf's loader, or nullptr when the program does not read it
+  // The loader reports every row it decodes across the whole width, so rows that never came show.
+  bool rows_reported = false;
+  // Some loaders take a file cut short without a word: its ending shows it.
+  Ending ending = Ending::kNone;
 };
 
 constexpr std::array<FormatEntry, 15> kFormats = {{
-    {"Png", "png apng", "png"},
-    {"Jpeg", "jpg jpeg jfif", "jpeg"},
+    {"Png", "png apng", "png", true, Ending::kPngIend},
+    {"Jpeg", "jpg jpeg jfif", "jpeg", true},
     {"Gif", "gif", "gif"},
-    {"WebP", "webp", "webp"},
-    {"Ico", "ico", "ico"},
-    {"Bmp", "bmp", "bmp"},
+    {"WebP", "webp", "webp", false, Ending::kRiffSize},
+    {"Ico", "ico", "ico", true},
+    {"Bmp", "bmp", "bmp", true},
     {"Tiff", "tif tiff", nullptr},
     {"Pnm", "pbm pgm ppm pam pnm", nullptr},
     {"Tga", "tga", nullptr},
@@ -77,6 +88,14 @@ const FormatEntry* format_of(const fs::path& path) {
   return nullptr;
 }
 
+// The extension's format when the program reads it, or the library's kind of error text.
+Result<const FormatEntry*> readable_format(const fs::path& path) {
+  const FormatEntry* f = format_of(path);
+  if (f == nullptr) return make_error("The image format could not be determined");
+  if (f->loader == nullptr) return make_error(fmt::format("The image format {} is not supported", f->name));
+  return f;
+}
+
 std::string path_text(const fs::path& p) { return core::to_utf8_lossy(p.native()); }
 
 std::string gerror_text(GError* err, std::string_view fallback) {
@@ -100,25 +119,25 @@ struct GObjectPtr {
 struct Loader {
   GObjectPtr<GdkPixbufLoader> loader;
   bool header_only = false;
+  bool count_rows = false;
   bool size_known = false;
   int width = 0;
   int height = 0;
+  std::vector<std::uint8_t> row_seen;  // with count_rows, once the size is known
+  int rows = 0;                        // rows seen
 };
 
-// The loader of the extension's format, or the library's kind of error text.
-Result<GdkPixbufLoader*> new_loader(const fs::path& path) {
-  const FormatEntry* f = format_of(path);
-  if (f == nullptr) return make_error("The image format could not be determined");
-  if (f->loader == nullptr) return make_error(fmt::format("The image format {} is not supported", f->name));
+Result<GdkPixbufLoader*> new_loader(const FormatEntry& f) {
   GError* err = nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(f->loader, &err);
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(f.loader, &err);
   if (loader == nullptr) return make_error(gerror_text(err, "The image format is not supported"));
   return loader;
 }
 
 bool fits(int width, int height) {
   return width > 0 && height > 0 && static_cast<std::uint32_t>(width) <= kMaxLogoSide &&
-         static_cast<std::uint32_t>(height) <= kMaxLogoSide;
+         static_cast<std::uint32_t>(height) <= kMaxLogoSide &&
+         std::uint64_t{static_cast<std::uint32_t>(width)} * static_cast<std::uint32_t>(height) <= kMaxLogoPixels;
 }
 
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
@@ -128,8 +147,76 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
   l->height = height;
   // A size of 0 x 0 makes the format's loader stop before it allocates the canvas: for the
   // header-only check, and for a canvas too large to decode.
-  if (l->header_only || !fits(width, height)) gdk_pixbuf_loader_set_size(loader, 0, 0);
+  if (l->header_only || !fits(width, height)) {
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+  } else if (l->count_rows) {
+    l->row_seen.assign(static_cast<std::size_t>(height), 0);
+  }
 }
+
+void on_area_updated(GdkPixbufLoader* /*loader*/, int x, int y, int width, int height, gpointer data) {
+  auto* l = static_cast<Loader*>(data);
+  if (x != 0 || width != l->width) return;
+  const std::int64_t end =
+      std::min<std::int64_t>(std::int64_t{y} + height, static_cast<std::int64_t>(l->row_seen.size()));
+  for (std::int64_t r = std::max(y, 0); r < end; ++r) {
+    auto& seen = l->row_seen[static_cast<std::size_t>(r)];
+    if (seen == 0) {
+      seen = 1;
+      ++l->rows;
+    }
+  }
+}
+
+// Follows the bytes of a file on their way to the loader and tells whether all the data that the
+// format's own structure announces has come: a PNG up to the end of its IEND chunk, a RIFF file
+// up to the size in its header. A file that is no such file at all is the loader's to refuse.
+class EndTracker {
+ public:
+  explicit EndTracker(Ending ending) : ending_(ending), next_(ending == Ending::kPngIend ? 8 : 0) {}
+
+  void feed(const std::uint8_t* bytes, std::size_t n) {
+    if (ending_ == Ending::kNone) return;
+    const std::uint64_t start = seen_;
+    seen_ += n;
+    while (!end_) {
+      while (have_ < head_.size()) {  // the next header, as far as the bytes go
+        const std::uint64_t at = next_ + have_;
+        if (at >= seen_) return;
+        head_[have_++] = bytes[at - start];
+      }
+      have_ = 0;
+      if (ending_ == Ending::kRiffSize) {
+        end_ = std::memcmp(head_.data(), "RIFF", 4) == 0 ? 8 + little_endian(&head_[4]) : 0;
+      } else {
+        // A chunk: its length, its type, the data and a CRC of 4 bytes.
+        const std::uint64_t after = next_ + 12 + big_endian(&head_[0]);
+        if (std::memcmp(&head_[4], "IEND", 4) == 0) {
+          end_ = after;
+        } else {
+          next_ = after;
+        }
+      }
+    }
+  }
+
+  bool complete() const { return ending_ == Ending::kNone || (end_ && seen_ >= *end_); }
+
+ private:
+  static std::uint64_t big_endian(const std::uint8_t* p) {
+    return (std::uint64_t{p[0]} << 24) | (std::uint64_t{p[1]} << 16) | (std::uint64_t{p[2]} << 8) | p[3];
+  }
+  static std::uint64_t little_endian(const std::uint8_t* p) {
+    return (std::uint64_t{p[3]} << 24) | (std::uint64_t{p[2]} << 16) | (std::uint64_t{p[1]} << 8) | p[0];
+  }
+
+  Ending ending_;
+  std::uint64_t seen_ = 0;  // bytes fed so far
+  std::uint64_t next_;      // where the next header starts
+  std::array<std::uint8_t, 8> head_{};
+  std::size_t have_ = 0;              // bytes of the next header collected
+  std::optional<std::uint64_t> end_;  // where the data ends, once known
+};
 
 struct Decoded {
   int width = 0;
@@ -138,37 +225,51 @@ struct Decoded {
 };
 
 std::string too_large(int width, int height) {
-  return fmt::format("Image is too large: {}x{}; maximum is {}x{}.", width, height, kMaxLogoSide, kMaxLogoSide);
+  if (static_cast<std::uint32_t>(width) > kMaxLogoSide || static_cast<std::uint32_t>(height) > kMaxLogoSide) {
+    return fmt::format("Image is too large: {}x{}; maximum is {}x{}.", width, height, kMaxLogoSide, kMaxLogoSide);
+  }
+  return fmt::format("Image is too large: {}x{}; maximum is {} million pixels.", width, height,
+                     kMaxLogoPixels / 1'000'000);
 }
 
-// Feeds the file to a loader of the extension's format. With `header_only` it stops as soon as
-// the size is known; otherwise it decodes the whole image. A side above kMaxLogoSide is refused
-// before any pixel is allocated.
-Status read_image(const fs::path& path, bool header_only, Decoded& out) {
-  auto created = new_loader(path);
+// Feeds the file from its start to a loader of its format. With `header_only` it stops as soon as
+// the size is known; otherwise it decodes the whole image, which must arrive whole: any error of
+// the loader, a file that ends before the format's data does, or rows that never came fail it.
+// A canvas above the size limits is refused from the header, before any pixel is allocated.
+Status read_image(const core::OpenFile& file, const FormatEntry& format, bool header_only, Decoded& out) {
+  auto created = new_loader(format);
   if (!created) return make_error(created.error());
   Loader l;
   l.loader.p = *created;
   l.header_only = header_only;
+  l.count_rows = !header_only && format.rows_reported;
   g_signal_connect(l.loader.p, "size-prepared", G_CALLBACK(on_size_prepared), &l);
+  g_signal_connect(l.loader.p, "area-updated", G_CALLBACK(on_area_updated), &l);
+  EndTracker ending(header_only ? Ending::kNone : format.ending);
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return make_error(core::os_error_text(errno));
   std::array<char, std::size_t{64} * 1024> buf{};
+  std::uint64_t offset = 0;
+  std::optional<std::string> read_failed;
   GError* write_err = nullptr;
   bool write_failed = false;
-  while (in) {
-    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    const auto n = in.gcount();
-    if (n <= 0) break;
-    if (!gdk_pixbuf_loader_write(l.loader.p, reinterpret_cast<const guchar*>(buf.data()), static_cast<gsize>(n),
-                                 &write_err)) {
+  for (;;) {
+    const auto n = file.read_at(offset, buf.data(), buf.size());
+    if (!n) {
+      read_failed = n.error();
+      break;
+    }
+    if (*n == 0) break;
+    offset += *n;
+    const auto* bytes = reinterpret_cast<const guchar*>(buf.data());
+    ending.feed(bytes, *n);
+    if (!gdk_pixbuf_loader_write(l.loader.p, bytes, *n, &write_err)) {
       write_failed = true;
       break;
     }
     if (l.size_known && (header_only || !fits(l.width, l.height))) break;
   }
-  const bool read_failed = in.bad();
+  // Some loaders make up the rows that never came when they are closed.
+  const int rows_decoded = l.rows;
   GError* close_err = nullptr;
   const bool closed = gdk_pixbuf_loader_close(l.loader.p, &close_err) != FALSE;
 
@@ -184,15 +285,21 @@ Status read_image(const fs::path& path, bool header_only, Decoded& out) {
   if (read_failed) {
     g_clear_error(&write_err);
     g_clear_error(&close_err);
-    return make_error(core::os_error_text(EIO));
+    return make_error(*read_failed);
   }
   if (write_failed) {
     g_clear_error(&close_err);
     return make_error(gerror_text(write_err, "The image could not be decoded"));
   }
   if (!closed) return make_error(gerror_text(close_err, "The image could not be decoded"));
+  g_clear_error(&close_err);
   GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(l.loader.p);
   if (!l.size_known || pixbuf == nullptr) return make_error("The image could not be decoded");
+  if (!ending.complete()) return make_error(std::string(kCutShort));
+  if (l.count_rows && rows_decoded < l.height) {
+    return make_error(
+        fmt::format("The image is incomplete: {} of its {} rows could be decoded", rows_decoded, l.height));
+  }
   out.width = l.width;
   out.height = l.height;
   out.pixbuf.p = GDK_PIXBUF(g_object_ref(pixbuf));
@@ -365,8 +472,13 @@ Result<BrandingAssets> validate_and_prepare_branding(std::string_view path_text_
   if (ec || !fs::exists(st)) return make_error(std::string(kMissing));
   if (!fs::is_regular_file(st)) return make_error(std::string(kNotAFile));
 
+  const auto format = readable_format(path);
+  if (!format) return make_error(format.error());
+  // One opening serves the header and the whole decode, so both read the same file.
+  const auto file = core::open_regular_file(path);
+  if (!file) return make_error(file.error());
   Decoded header;
-  if (Status s = read_image(path, /*header_only=*/true, header); !s) return make_error(s.error());
+  if (Status s = read_image(*file, **format, /*header_only=*/true, header); !s) return make_error(s.error());
 
   BrandingAssets assets;
   BrandingValidation& v = assets.validation;
@@ -393,9 +505,10 @@ Result<BrandingAssets> validate_and_prepare_branding(std::string_view path_text_
   v.ok = v.errors.empty();
 
   if (prepare && v.ok) {
-    if (Status s = core::create_dirs(folder); !s) return make_error(s.error());
+    // The whole image first: a damaged one leaves no trace, not even the folder.
     Decoded full;
-    if (Status s = read_image(path, /*header_only=*/false, full); !s) return make_error(s.error());
+    if (Status s = read_image(*file, **format, /*header_only=*/false, full); !s) return make_error(s.error());
+    if (Status s = core::create_dirs(folder); !s) return make_error(s.error());
     if (Status s = write_icon(full.pixbuf.p, assets.icon_path); !s) return make_error(s.error());
     if (Status s = write_invoice_logo(full.pixbuf.p, assets.invoice_logo_path); !s) return make_error(s.error());
   }

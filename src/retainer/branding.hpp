@@ -20,8 +20,10 @@ inline constexpr std::string_view kInvoiceLogoFileName = "consultant-invoice-log
 inline constexpr std::uint32_t kMinLogoSide = 1024;
 inline constexpr std::uint32_t kIconSide = 256;
 inline constexpr double kInvoiceLogoSide = 1600;
-// No side of an image that is decoded may exceed this: a small file can declare a huge canvas.
+// No image beyond these is decoded, by the size its header declares: a small file can declare
+// a huge canvas.
 inline constexpr std::uint32_t kMaxLogoSide = 16384;
+inline constexpr std::uint64_t kMaxLogoPixels = 50'000'000;
 
 // The findings of one check, as the page receives them.
 struct BrandingValidation {
@@ -51,7 +53,8 @@ std::filesystem::path branding_dir();
 // Checks the image at `path` (used unchanged) and, with `prepare` and no errors, writes the icon
 // and the invoice logo. Fails with "Selected logo file does not exist", "Selected logo path is not
 // a file", the image library's text, or the file system's; a check that finds errors is not a
-// failure. Before preparing nothing is written; a failed step leaves earlier files in place.
+// failure. Before preparing nothing is written, and a damaged or cut-short image fails before
+// anything is; a failed step leaves earlier files in place.
 Result<BrandingAssets> validate_and_prepare_branding(std::string_view path, bool prepare);
 
 // The check alone (never writes a file).

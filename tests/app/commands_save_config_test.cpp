@@ -243,6 +243,37 @@ TEST_F(SaveConfigTest, TheLogoDecidesTheThreeLogoPaths) {
   EXPECT_EQ(contents(settings_file()), before);
 }
 
+// A logo cut short is an error of the whole command: neither the settings nor any branding file
+// is written, and the images of an earlier logo stay as they were.
+TEST_F(SaveConfigTest, ADamagedLogoFailsBeforeAnythingIsWritten) {
+  const fs::path whole = env.path() / "whole.png";
+  write_png(whole, 1024, 1024);
+  const fs::path cut = env.path() / "cut.png";
+  ASSERT_TRUE(core::write_file_direct(cut, contents(whole).substr(0, 300)));
+  ASSERT_TRUE(call("save_config", form()).ok);
+
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "with an earlier logo" : "without a logo");
+    if (earlier) {
+      ASSERT_TRUE(call("save_config", form_with("consultantLogoPath", whole.string())).ok);
+    }
+    const std::string settings = contents(settings_file());
+    const std::string icon = earlier ? contents(branding_dir() / "consultant-icon.png") : "";
+    const std::string logo = earlier ? contents(branding_dir() / "consultant-invoice-logo.png") : "";
+
+    const Reply r = call("save_config", form_with("consultantLogoPath", cut.string()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.body, "The image file ends before the image data does");
+    EXPECT_EQ(contents(settings_file()), settings);
+    if (earlier) {
+      EXPECT_EQ(contents(branding_dir() / "consultant-icon.png"), icon);
+      EXPECT_EQ(contents(branding_dir() / "consultant-invoice-logo.png"), logo);
+    } else {
+      EXPECT_FALSE(fs::exists(branding_dir()));
+    }
+  }
+}
+
 TEST_F(SaveConfigTest, ArgumentErrorsWriteNothing) {
   json missing = form();
   missing.erase("nextInvoiceNumber");

@@ -40,11 +40,62 @@ def make(folder):
     pattern(64, 64, "RGB", 8).save(f"{folder}/small.png")
     pattern(16, 16, "RGB", 9).save(f"{folder}/logo.ico", format="ICO", sizes=[(16, 16)], bitmap_format="bmp")
     # A small PNG that declares 20000 x 20000 pixels.
-    ihdr = b"IHDR" + struct.pack(">IIBBBBB", 20000, 20000, 8, 6, 0, 0, 0)
-    with open(f"{folder}/huge.png", "wb") as f:
+    write_png(f"{folder}/huge.png", 20000, 20000, 6, 0, b"\0" * 64, end=False)
+    # A small GIF that declares 16384 x 16384 pixels: no side is too long, the area is.
+    with open(f"{folder}/huge.gif", "wb") as f:
+        f.write(b"GIF89a" + struct.pack("<HHBBB", 16384, 16384, 0x80, 0, 0) + b"\0\0\0\xff\xff\xff")
+        f.write(b"," + struct.pack("<HHHHB", 0, 0, 16384, 16384, 0) + b"\x02\x02\x44\x01\x00;")
+
+    # Damaged and cut-short images whose headers are whole.
+    keep(f"{folder}/square.png", f"{folder}/cut.png", 300)
+    keep(f"{folder}/logo.JPG", f"{folder}/third.jpg", 1 / 3)
+    keep(f"{folder}/photo.webp", f"{folder}/half.webp", 1 / 2)
+    keep(f"{folder}/photo.webp", f"{folder}/nearly.webp", -2)
+    rows = b"".join(b"\0" + bytes([y]) * 3 * 1024 for y in range(10))
+    write_png(f"{folder}/rows.png", 1024, 16384, 2, 0, rows)  # promises 16384 rows, holds 10
+    interlaced = pattern(1024, 1024, "RGB", 10)
+    write_png(f"{folder}/interlaced.png", 1024, 1024, 2, 1, adam7(interlaced))
+    keep(f"{folder}/interlaced.png", f"{folder}/cut-interlaced.png", 0.9)
+    pattern(1024, 1024, "RGB", 11).save(f"{folder}/progressive.jpg", format="JPEG", progressive=True)
+    keep(f"{folder}/progressive.jpg", f"{folder}/cut-progressive.jpg", 0.8)
+    pattern(1024, 1024, "RGB", 12).save(f"{folder}/whole.bmp")
+    keep(f"{folder}/whole.bmp", f"{folder}/half.bmp", 1 / 2)
+    # Whole images that a stricter reader must still take.
+    with open(f"{folder}/trailing.png", "wb") as f:
+        f.write(open(f"{folder}/square.png", "rb").read() + b"bytes after the end")
+    frames = [Image.new("RGBA", (1024, 1024), (40 * i, 90, 200, 255)) for i in range(3)]
+    frames[0].save(f"{folder}/animated.webp", save_all=True, append_images=frames[1:], duration=100)
+
+
+def write_png(path, width, height, colour_type, interlace, raw, end=True):
+    """A PNG of the given header whose image data is `raw`, compressed."""
+    ihdr = b"IHDR" + struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, interlace)
+    chunks = [ihdr, b"IDAT" + zlib.compress(raw)] + ([b"IEND"] if end else [])
+    with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        for chunk in (ihdr, b"IDAT" + zlib.compress(b"\0" * 64)):
+        for chunk in chunks:
             f.write(struct.pack(">I", len(chunk) - 4) + chunk + struct.pack(">I", zlib.crc32(chunk)))
+
+
+def adam7(img):
+    """The filtered rows of an RGB image in the seven passes of PNG's interlacing."""
+    w, h = img.size
+    out = bytearray()
+    for xs, ys, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)):
+        for y in range(ys, h, dy):
+            row = img.crop((0, y, w, y + 1)).tobytes()
+            picked = bytearray(len(range(xs, w, dx)) * 3)
+            for c in range(3):
+                picked[c::3] = row[xs * 3 + c :: dx * 3]
+            out += b"\0" + picked
+    return bytes(out)
+
+
+def keep(src, out, part):
+    """The first bytes of `src`: a share of the file (a fraction), or `data[:part]` (a count)."""
+    data = open(src, "rb").read()
+    with open(out, "wb") as f:
+        f.write(data[: int(len(data) * part) if isinstance(part, float) else part])
 
 
 def icon(src, out):

@@ -1,16 +1,22 @@
 // The logo check and the two prepared images, on small generated fixtures.
 #include "retainer/branding.hpp"
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "core/fs.hpp"
 #include "core/json.hpp"
+#include "fault_env.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::retainer {
@@ -20,6 +26,7 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using namespace std::chrono_literals;
 
 std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 fs::path fixtures_script() { return fs::path(__FILE__).parent_path() / "branding_fixtures.py"; }
@@ -204,11 +211,92 @@ TEST_F(BrandingTest, Failures) {
 }
 
 TEST_F(BrandingTest, HugeDeclaredCanvasIsRefusedUndecoded) {
-  const std::string file = fixture("huge.png");
-  auto r = validate_and_prepare_branding(file, true);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Image is too large: 20000x20000; maximum is 16384x16384.");
-  EXPECT_FALSE(fs::exists(icon().parent_path()));
+  // Refused by the check too, which reads no more than the header.
+  const struct {
+    const char* name;
+    const char* error;
+  } cases[] = {
+      {"huge.png", "Image is too large: 20000x20000; maximum is 16384x16384."},
+      {"huge.gif", "Image is too large: 16384x16384; maximum is 50 million pixels."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto check = validate_branding_image(fixture(c.name));
+    ASSERT_FALSE(check);
+    EXPECT_EQ(check.error(), c.error);
+    auto r = validate_and_prepare_branding(fixture(c.name), true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_FALSE(fs::exists(icon().parent_path()));
+  }
+}
+
+// The header of each is whole, so the check takes it; the preparation decodes the rest and fails
+// before it writes anything, not even the branding folder. Some loaders say nothing of a file cut
+// short, or make up the rows that never came.
+TEST_F(BrandingTest, DamagedImagesFailBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    const char* error;
+  } cases[] = {
+      {"cut.png", "The image file ends before the image data does"},  // the first 300 bytes
+      {"rows.png", "The image is incomplete: 10 of its 16384 rows could be decoded"},
+      {"cut-interlaced.png", "The image file ends before the image data does"},
+      {"third.jpg", "The image is incomplete: "},
+      {"cut-progressive.jpg", "JPEG"},  // the library's own text
+      {"half.webp", "The image file ends before the image data does"},
+      {"nearly.webp", "The image file ends before the image data does"},  // two bytes short
+      {"half.bmp", "The image is incomplete: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto check = validate_branding_image(fixture(c.name));
+    ASSERT_TRUE(check) << check.error();
+    EXPECT_TRUE(check->ok);
+    auto r = validate_and_prepare_branding(fixture(c.name), true);
+    EXPECT_FALSE(r);
+    if (!r) {
+      EXPECT_THAT(r.error(), HasSubstr(c.error));
+    }
+    EXPECT_FALSE(fs::exists(icon().parent_path()));
+    fs::remove_all(icon().parent_path());
+  }
+}
+
+// Whole images that a damaged one might be taken for: interlaced, progressive, with bytes after
+// the end, animated.
+TEST_F(BrandingTest, WholeImagesOfEveryKindArePrepared) {
+  for (const char* name : {"interlaced.png", "progressive.jpg", "trailing.png", "animated.webp", "whole.bmp"}) {
+    SCOPED_TRACE(name);
+    prepare(name);
+    EXPECT_EQ(load(icon()).width, 256);
+    EXPECT_EQ(load(logo()).width, 1600);
+    fs::remove_all(icon().parent_path());
+  }
+}
+
+// The logo's name swapped back and forth with a FIFO's: neither the check nor the preparation
+// waits for a writer, whenever the swap falls; each ends with its findings or an error.
+TEST_F(BrandingTest, ALogoSwappedForAFifoNeverBlocks) {
+  const fs::path logo_file = env.path() / "logo.png";
+  const fs::path fifo = env.path() / "fifo";
+  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1024, 1024);
+  gdk_pixbuf_fill(pb, 0x336699ff);
+  ASSERT_TRUE(gdk_pixbuf_save(pb, logo_file.c_str(), "png", nullptr, nullptr));
+  g_object_unref(pb);
+  test::make_fifo(fifo);
+
+  const auto answer = test::answers_within(30s, [&] {
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      while (!stop) ::renameat2(AT_FDCWD, logo_file.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 1000; ++i) (void)validate_and_prepare_branding(logo_file.string(), i % 100 == 0);
+    stop = true;
+    swapper.join();
+    return true;
+  });
+  EXPECT_TRUE(answer.has_value()) << "a check or a preparation waited for a writer";
 }
 
 TEST_F(BrandingTest, IconMatchesAnIndependentLanczos3) {
