@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev brotli
   # native libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libjavascriptcoregtk-4.1-dev glib-networking
-  nlohmann-json3-dev libfmt-dev libicu-dev libgdk-pixbuf-2.0-dev libpixman-1-dev webp-pixbuf-loader libhpdf-dev
+  nlohmann-json3-dev libfmt-dev libicu-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader libhpdf-dev
   libbrotli-dev zlib1g-dev fonts-dejavu-core libharfbuzz-dev libsimdjson-dev libpng-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 poppler-utils qpdf

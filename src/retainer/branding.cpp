@@ -1,10 +1,9 @@
-// Branding images through gdk-pixbuf (loading by the file name's extension, writing PNG) and
-// pixman (the icon's Lanczos-3 resampling, a separable convolution filter).
+// Branding images through gdk-pixbuf (loading by the file name's extension, writing PNG), with
+// the icon's Lanczos-3 resampling done here in floating point.
 #include "retainer/branding.hpp"
 
 #include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numbers>
 #include <optional>
 
 #include "core/fs.hpp"
@@ -306,93 +306,6 @@ Status read_image(const core::OpenFile& file, const FormatEntry& format, bool he
   return {};
 }
 
-struct PixmanImage {
-  pixman_image_t* p = nullptr;
-  explicit PixmanImage(pixman_image_t* q) : p(q) {}
-  ~PixmanImage() {
-    if (p != nullptr) pixman_image_unref(p);
-  }
-  PixmanImage(const PixmanImage&) = delete;
-  PixmanImage& operator=(const PixmanImage&) = delete;
-};
-
-// Premultiplied 8-bit RGBA rows in memory order R, G, B, A (pixman's a8b8g8r8 on this
-// little-endian machine), width * 4 bytes each.
-struct Canvas {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(pixels.data()); }
-};
-
-// Filter phases per source pixel (2^bits) for scales that are not whole numbers.
-constexpr int kSubsampleBits = 4;
-
-// One pass of the Lanczos-3 resampling along one axis: pixman's separable convolution with the
-// Lanczos-3 kernel stretched by the scale (as for any downscaling filter) along `horizontal`'s
-// axis and no filtering along the other. Edge pixels are repeated beyond the border.
-Result<Canvas> lanczos3_pass(Canvas& src, int width, int height, bool horizontal) {
-  PixmanImage in(pixman_image_create_bits(PIXMAN_a8b8g8r8, src.width, src.height, src.pixels.data(), src.width * 4));
-  Canvas out;
-  out.width = width;
-  out.height = height;
-  try {
-    out.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  } catch (const std::bad_alloc&) {
-    return make_error(std::string(kNoMemory));
-  }
-  PixmanImage dst(pixman_image_create_bits(PIXMAN_a8b8g8r8, width, height, out.pixels.data(), width * 4));
-  if (in.p == nullptr || dst.p == nullptr) return make_error(std::string(kNoMemory));
-
-  const double sx = static_cast<double>(src.width) / width;
-  const double sy = static_cast<double>(src.height) / height;
-  pixman_transform_t t;
-  pixman_transform_init_scale(&t, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy));
-  pixman_image_set_transform(in.p, &t);
-  pixman_image_set_repeat(in.p, PIXMAN_REPEAT_PAD);
-  int n_params = 0;
-  // Along the other axis the scale is 1 and a box of one pixel takes each source pixel as it is.
-  const pixman_kernel_t lanczos = PIXMAN_KERNEL_LANCZOS3;
-  const pixman_kernel_t one = PIXMAN_KERNEL_BOX;
-  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-      &n_params, pixman_double_to_fixed(horizontal ? sx : 1), pixman_double_to_fixed(horizontal ? 1 : sy),
-      PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, horizontal ? lanczos : one, horizontal ? one : lanczos,
-      horizontal ? kSubsampleBits : 0, horizontal ? 0 : kSubsampleBits);
-  if (params == nullptr) return make_error(std::string(kNoMemory));
-  const bool set = pixman_image_set_filter(in.p, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n_params) != 0;
-  std::free(params);
-  if (!set) return make_error(std::string(kNoMemory));
-  pixman_image_composite32(PIXMAN_OP_SRC, in.p, nullptr, dst.p, 0, 0, 0, 0, 0, 0, width, height);
-  return out;
-}
-
-std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
-
-std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
-  if (a == 0) return 0;
-  return static_cast<std::uint8_t>(std::min(255, (c * 255 + a / 2) / a));
-}
-
-// A new RGBA pixbuf holding the canvas, alpha undone; or none when memory runs out.
-GdkPixbuf* pixbuf_of(Canvas& c) {
-  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, c.width, c.height);
-  if (pb == nullptr) return nullptr;
-  guchar* rows = gdk_pixbuf_get_pixels(pb);
-  const int stride = gdk_pixbuf_get_rowstride(pb);
-  const std::uint8_t* in = c.bytes();
-  for (int y = 0; y < c.height; ++y) {
-    guchar* row = rows + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < c.width; ++x, in += 4) {
-      const std::uint8_t a = in[3];
-      row[x * 4 + 0] = unpremultiply(in[0], a);
-      row[x * 4 + 1] = unpremultiply(in[1], a);
-      row[x * 4 + 2] = unpremultiply(in[2], a);
-      row[x * 4 + 3] = a;
-    }
-  }
-  return pb;
-}
-
 Status save_png(GdkPixbuf* pixbuf, const fs::path& path) {
   GError* err = nullptr;
   if (!gdk_pixbuf_save(pixbuf, path.c_str(), "png", &err, nullptr)) {
@@ -401,44 +314,142 @@ Status save_png(GdkPixbuf* pixbuf, const fs::path& path) {
   return {};
 }
 
-// The image centred on a transparent square canvas of its longer side, resized to the icon.
+// The Lanczos-3 weights of a resampling from `in` to `out` pixels along one axis, computed as
+// Pillow computes them: the kernel is widened by the scale when it shrinks, each output pixel's
+// window is cut at the borders, and the weights left are scaled to sum to one.
+struct Axis {
+  struct Window {
+    int first = 0;            // the first input pixel
+    int count = 0;            // input pixels
+    std::size_t weights = 0;  // where its weights start
+  };
+  std::vector<Window> windows;  // one per output pixel
+  std::vector<float> weights;
+};
+
+double lanczos3(double x) {
+  x = std::abs(x);
+  if (x >= 3) return 0;
+  if (x == 0) return 1;
+  const double px = std::numbers::pi * x;
+  return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+Axis lanczos3_axis(int in, int out) {
+  const double scale = static_cast<double>(in) / out;
+  const double stretch = std::max(scale, 1.0);
+  const double support = 3 * stretch;
+  Axis axis;
+  axis.windows.resize(static_cast<std::size_t>(out));
+  for (int o = 0; o < out; ++o) {
+    const double center = (o + 0.5) * scale;
+    const int lo = std::max(static_cast<int>(std::floor(center - support + 0.5)), 0);
+    const int hi = std::min(static_cast<int>(std::floor(center + support + 0.5)), in);
+    Axis::Window& w = axis.windows[static_cast<std::size_t>(o)];
+    w.first = lo;
+    w.count = std::max(hi - lo, 0);
+    w.weights = axis.weights.size();
+    double total = 0;
+    for (int i = lo; i < hi; ++i) total += lanczos3((i - center + 0.5) / stretch);
+    for (int i = lo; i < hi; ++i) {
+      const double k = lanczos3((i - center + 0.5) / stretch);
+      axis.weights.push_back(static_cast<float>(total != 0 ? k / total : 0));
+    }
+  }
+  return axis;
+}
+
+// The image centred on a transparent square canvas of its longer side, resized to the icon by
+// Lanczos-3 on premultiplied values. The canvas itself is never made: its margins are fully
+// transparent and weigh nothing, so each window takes only the image pixels inside it. The
+// filter's negative lobes can give a pixel an alpha outside 0 to 255 or a colour above its alpha;
+// both are held within what a pixel can hold before the colour is divided by its alpha.
 Status write_icon(GdkPixbuf* image, const fs::path& path) {
   const int w = gdk_pixbuf_get_width(image);
   const int h = gdk_pixbuf_get_height(image);
   const int side = std::max(w, h);
-  Canvas canvas;
-  canvas.width = canvas.height = side;
+  const int x0 = (side - w) / 2;
+  const int y0 = (side - h) / 2;
+  constexpr int kOut = static_cast<int>(kIconSide);
+  constexpr std::size_t kOutRow = std::size_t{kIconSide} * 4;
+  const Axis axis = lanczos3_axis(side, kOut);  // the same along both axes of the square
+
+  std::vector<float> row;   // one image row, premultiplied
+  std::vector<float> wide;  // the image's rows resized across: h rows of kOut pixels
+  std::vector<float> icon;  // kOut rows of kOut pixels
   try {
-    canvas.pixels.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
+    row.resize(static_cast<std::size_t>(w) * 4);
+    wide.assign(static_cast<std::size_t>(h) * kOutRow, 0.0F);
+    icon.assign(kOutRow * kIconSide, 0.0F);
   } catch (const std::bad_alloc&) {
     return make_error(std::string(kNoMemory));
   }
-  // Source-over onto fully transparent pixels leaves the image's own pixels.
-  const int x0 = (side - w) / 2;
-  const int y0 = (side - h) / 2;
+
   const int channels = gdk_pixbuf_get_n_channels(image);
   const bool alpha = gdk_pixbuf_get_has_alpha(image) != FALSE;
   const int stride = gdk_pixbuf_get_rowstride(image);
-  const guchar* rows = gdk_pixbuf_read_pixels(image);
-  std::uint8_t* out = canvas.bytes();
+  const guchar* pixels = gdk_pixbuf_read_pixels(image);
   for (int y = 0; y < h; ++y) {
-    const guchar* in = rows + static_cast<std::ptrdiff_t>(y) * stride;
-    std::uint8_t* o = out + (static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(side) + x0) * 4;
-    for (int x = 0; x < w; ++x, in += channels, o += 4) {
-      const std::uint8_t a = alpha ? in[3] : 255;
-      o[0] = premultiply(in[0], a);
-      o[1] = premultiply(in[1], a);
-      o[2] = premultiply(in[2], a);
-      o[3] = a;
+    const guchar* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < w; ++x, in += channels) {
+      const float a = alpha ? static_cast<float>(in[3]) : 255.0F;
+      const float f = a * (1.0F / 255.0F);
+      float* p = &row[static_cast<std::size_t>(x) * 4];
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(in[c]) * f;
+      p[3] = a;
+    }
+    float* out = &wide[static_cast<std::size_t>(y) * kOutRow];
+    for (int ox = 0; ox < kOut; ++ox, out += 4) {
+      const Axis::Window& win = axis.windows[static_cast<std::size_t>(ox)];
+      const int lo = std::max(win.first, x0);
+      const int hi = std::min(win.first + win.count, x0 + w);
+      if (hi <= lo) continue;  // the window lies in a margin
+      const float* k = axis.weights.data() + win.weights + (lo - win.first);
+      const float* p = row.data() + static_cast<std::size_t>(lo - x0) * 4;
+      float r = 0;
+      float g = 0;
+      float b = 0;
+      float a = 0;
+      for (int n = hi - lo; n > 0; --n, ++k, p += 4) {
+        r += *k * p[0];
+        g += *k * p[1];
+        b += *k * p[2];
+        a += *k * p[3];
+      }
+      out[0] = r;
+      out[1] = g;
+      out[2] = b;
+      out[3] = a;
     }
   }
-  auto wide = lanczos3_pass(canvas, static_cast<int>(kIconSide), side, true);
-  canvas.pixels = {};
-  if (!wide) return make_error(wide.error());
-  auto icon = lanczos3_pass(*wide, static_cast<int>(kIconSide), static_cast<int>(kIconSide), false);
-  if (!icon) return make_error(icon.error());
-  GObjectPtr<GdkPixbuf> pb(pixbuf_of(*icon));
+  for (int oy = 0; oy < kOut; ++oy) {
+    const Axis::Window& win = axis.windows[static_cast<std::size_t>(oy)];
+    const int lo = std::max(win.first, y0);
+    const int hi = std::min(win.first + win.count, y0 + h);
+    float* out = &icon[static_cast<std::size_t>(oy) * kOutRow];
+    for (int cy = lo; cy < hi; ++cy) {
+      const float k = axis.weights[win.weights + static_cast<std::size_t>(cy - win.first)];
+      const float* in = wide.data() + static_cast<std::size_t>(cy - y0) * kOutRow;
+      for (std::size_t i = 0; i < kOutRow; ++i) out[i] += k * in[i];
+    }
+  }
+
+  GObjectPtr<GdkPixbuf> pb(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kOut, kOut));
   if (pb.p == nullptr) return make_error(std::string(kNoMemory));
+  guchar* rows = gdk_pixbuf_get_pixels(pb.p);
+  const int out_stride = gdk_pixbuf_get_rowstride(pb.p);
+  for (int y = 0; y < kOut; ++y) {
+    const float* in = &icon[static_cast<std::size_t>(y) * kOutRow];
+    guchar* o = rows + static_cast<std::ptrdiff_t>(y) * out_stride;
+    for (int x = 0; x < kOut; ++x, in += 4, o += 4) {
+      const float a = std::clamp(in[3], 0.0F, 255.0F);
+      const auto a8 = static_cast<guchar>(std::lround(a));
+      for (int c = 0; c < 3; ++c) {
+        o[c] = a8 == 0 ? 0 : static_cast<guchar>(std::lround(std::clamp(in[c], 0.0F, a) / a * 255.0F));
+      }
+      o[3] = a8;
+    }
+  }
   return save_png(pb.p, path);
 }
 

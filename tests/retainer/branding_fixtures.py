@@ -65,6 +65,11 @@ def make(folder):
         f.write(open(f"{folder}/square.png", "rb").read() + b"bytes after the end")
     frames = [Image.new("RGBA", (1024, 1024), (40 * i, 90, 200, 255)) for i in range(3)]
     frames[0].save(f"{folder}/animated.webp", save_all=True, append_images=frames[1:], duration=100)
+    # One colour, twice as wide as high: the icon's margins show whatever the filter adds.
+    Image.new("RGB", (2048, 1024), FLAT).save(f"{folder}/flat.jpg", quality=95)
+
+
+FLAT = (200, 60, 160)
 
 
 def write_png(path, width, height, colour_type, interlace, raw, end=True):

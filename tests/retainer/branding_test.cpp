@@ -2,6 +2,7 @@
 #include "retainer/branding.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -273,6 +274,29 @@ TEST_F(BrandingTest, WholeImagesOfEveryKindArePrepared) {
     EXPECT_EQ(load(logo()).width, 1600);
     fs::remove_all(icon().parent_path());
   }
+}
+
+// One colour, 2048 x 1024, covering icon rows 64 to 191. Lanczos-3 reaches three icon rows
+// beyond (61 to 194): there only a little of the edge shows, and its negative lobes take nothing
+// below transparent. Wherever a pixel is not fully transparent, it has the picture's colour.
+TEST_F(BrandingTest, IconMarginsStayTransparentAndKeepTheColour) {
+  prepare("flat.jpg");
+  const Image i = load(icon());
+  ASSERT_EQ(i.rgba.size(), std::size_t{256} * 256 * 4);
+  const int flat[3] = {200, 60, 160};
+  int bad = 0;
+  std::string first;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const std::uint8_t* p = &i.rgba[(static_cast<std::size_t>(y) * 256 + x) * 4];
+      bool ok = true;
+      if (y < 61 || y > 194) ok = p[3] == 0;
+      if (y < 64 || y > 191) ok = ok && p[3] <= 25;
+      for (int c = 0; c < 3 && p[3] > 0; ++c) ok = ok && std::abs(p[c] - flat[c]) <= 3;
+      if (!ok && bad++ == 0) first = fmt::format("{},{}: {} {} {} {}", x, y, p[0], p[1], p[2], p[3]);
+    }
+  }
+  EXPECT_EQ(bad, 0) << "first at " << first;
 }
 
 // The logo's name swapped back and forth with a FIFO's: neither the check nor the preparation
