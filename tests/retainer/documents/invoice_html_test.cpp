@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/fs.hpp"
+#include "fault_env.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
 #include "test_env.hpp"
@@ -251,6 +252,15 @@ TEST_F(InvoiceHtmlTest, Logo) {
   auto html = render_invoice_html(*view, false);
   ASSERT_FALSE(html);
   EXPECT_THAT(html.error(), HasSubstr("(os error 21)"));
+
+  // A FIFO is refused as it is, without waiting for a writer.
+  test::make_fifo(env.path() / "fifo.png");
+  configure([&](Config& cfg) { cfg.consultant_invoice_logo_path = (env.path() / "fifo.png").string(); });
+  view = store.invoice_export_view("acme", "2024-03-01");
+  ASSERT_TRUE(view);
+  html = render_invoice_html(*view, false);
+  ASSERT_FALSE(html);
+  EXPECT_EQ(html.error(), "not a regular file");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fs.hpp"
+#include "fault_env.hpp"
 #include "retainer/documents/invoice_pdf.hpp"
 #include "test_env.hpp"
 
@@ -538,12 +539,14 @@ TEST(InvoicePdfAssets, LogoAndAmountFont) {
   ASSERT_TRUE(core::write_file_direct(dir / "truncated.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
   ASSERT_TRUE(core::write_file_direct(dir / "truncated.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10)));
   std::filesystem::create_directories(dir / "folder.png");
+  test::make_fifo(dir / "fifo.png");  // opening it to read would wait for a writer
   struct Case {
     std::string path;
   } cases[] = {{""},
                {"   "},
                {(dir / "missing.png").string()},
                {(dir / "folder.png").string()},
+               {(dir / "fifo.png").string()},
                {(dir / "not-an-image.png").string()},
                {(dir / "truncated.png").string()},
                {(dir / "truncated.jpg").string()}};
