@@ -89,3 +89,12 @@ if(VELLAMORTH_WITH_BENCH AND NOT VELLAMORTH_FUZZ AND NOT VELLAMORTH_SANITIZE)
   target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(bench_startup PRIVATE vellamorth_shell_data vellamorth_shell vellamorth_app benchmark::benchmark)
 endif()
+
+if(NOT VELLAMORTH_WITH_PROGRAM)
+  # Only the shell's library and its tests (the sanitizer builds): the page, the executable and
+  # the end-to-end programs are left out of the build.
+  set_target_properties(vellamorth_shell_data vellamorth PROPERTIES EXCLUDE_FROM_ALL ON)
+  if(TARGET e2e_driver)
+    set_target_properties(e2e_driver e2e_automation e2e_xprobe PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endif()
