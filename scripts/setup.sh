@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev brotli
+  cmake ninja-build g++ libtsan2 pkg-config clang libclang-rt-14-dev brotli
   # native libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libjavascriptcoregtk-4.1-dev glib-networking
   nlohmann-json3-dev libfmt-dev libicu-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader libhpdf-dev
