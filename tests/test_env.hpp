@@ -145,4 +145,4 @@ using test::TempEnv;
 // (the setup script generates de_DE.UTF-8, tr_TR.UTF-8 and en_US.UTF-8).
 #define VELLAMORTH_WITH_LOCALE(var, name)     \
   ::vellamorth::test::ScopedLocale var(name); \
-  if (!var.ok()) GTEST_SKIP() << "locale " << (name) << " is not installed"
+  if (!(var).ok()) GTEST_SKIP() << "locale " << (name) << " is not installed"

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -94,6 +95,7 @@ bool start_once(const fs::path& self, const fs::path& root, Start& out) {
   fs::remove(result);
   std::vector<std::string> args = {self.string(), "--child", result.string()};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -170,9 +172,7 @@ void print_row(const char* name, const Case& c) {
   std::printf("  %-26s %9.0f ms %12.0f ms %21.0f ms\n", name, median(c.paint), median(c.started), median(c.after));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--child") return run_child(argv[2]);
   const int starts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const fs::path self = fs::read_symlink("/proc/self/exe");
@@ -195,4 +195,15 @@ int main(int argc, char** argv) {
   std::printf("  heavy / empty: first paint x%.2f, init finished x%.2f\n", median(heavy.paint) / median(empty.paint),
               median(heavy.started) / median(empty.started));
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_startup: %s\n", e.what());
+    return 1;
+  }
 }

@@ -234,7 +234,7 @@ TEST_F(DispatchTest, UnknownNamesAndNearMissesAreNotFound) {
     Invocation inv = ignored.call(name, json{{"a", 1}});
     EXPECT_FALSE(dispatch_command(table, ctx, std::move(inv)));
     // Left to the caller, untouched.
-    EXPECT_EQ(inv.name, name);
+    EXPECT_EQ(inv.name, name);  // NOLINT(bugprone-use-after-move): an unknown name takes nothing from the call
     ASSERT_TRUE(inv.reply);
     Transport answered;
     dispatch_or_not_found(table, ctx, answered.call(name, json::object()));

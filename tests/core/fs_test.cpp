@@ -125,7 +125,7 @@ TEST(Fs, ReadFileTakesOnlyRegularFilesAndNeverWaits) {
     EXPECT_EQ(*read(env.path() / "link.json", kMaxReadBytes), "content");  // a link to a file reads the file
     for (const char* special : {"fifo", "link-to-fifo", "zero"}) {
       const fs::path p = env.path() / special;
-      const auto answer = test::answers_within(1s, [&] {
+      const auto answer = test::answers_within(1s, [&p, &read = read] {
         const auto r = read(p, kMaxReadBytes);
         return !r.ok() && r.error() == "not a regular file";
       });

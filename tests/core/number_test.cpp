@@ -68,8 +68,8 @@ TEST(NumberParse, AcceptsWholeDecimalTextsOnly) {
       {"0.0001e-330", 0.0},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_f64(c.text), c.value) << c.text;
-  for (std::string big : {std::string("1e400"), "1" + std::string(400, '0'), "1" + std::string(400, '0') + ".5",
-                          std::string("0.001e400")})
+  for (const std::string& big : {std::string("1e400"), "1" + std::string(400, '0'), "1" + std::string(400, '0') + ".5",
+                                 std::string("0.001e400")})
     EXPECT_TRUE(std::isinf(*parse_f64(big))) << big;
   EXPECT_TRUE(std::isinf(*parse_f64("-1e400")) && *parse_f64("-1e400") < 0);
 }

@@ -1,5 +1,6 @@
 #include "core/text.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cwctype>
@@ -46,7 +47,10 @@ std::vector<TrimCase> white_space_cases() {
                                                                    {"mmsp", "\u205F"},
                                                                    {"ideographic", "\u3000"}};
   std::vector<TrimCase> out;
-  for (const auto& [name, sp] : spaces) out.push_back({name, sp + "Acme" + sp + "x" + sp + sp, "Acme" + sp + "x"});
+  out.reserve(spaces.size());
+  for (const auto& [name, sp] : spaces) {
+    out.push_back({name, fmt::format("{0}Acme{0}x{0}{0}", sp), fmt::format("Acme{}x", sp)});
+  }
   return out;
 }
 

@@ -139,13 +139,13 @@ void after_navigation(AppHandle app) {
 void shrink(AppHandle app) {
   auto w = app.get_webview_window("main");
   w->request_inner_size(800, 400);
-  w->evaluate(script("await sleep(1000); return 1;"), [app](vellamorth::Result<std::string>) {
+  w->evaluate(script("await sleep(1000); return 1;"), [app](const vellamorth::Result<std::string>&) {
     auto w = app.get_webview_window("main");
     const auto [width, height] = w->inner_size();
     check(width >= 1024 && height >= 480, "the window cannot be made smaller than 1024 x 480",
           std::to_string(width) + " x " + std::to_string(height));
     w->evaluate(script("setTimeout(() => { location.href = 'https://example.com/'; }, 0); return 1;"),
-                [app](vellamorth::Result<std::string>) { after_navigation(app); });
+                [app](const vellamorth::Result<std::string>&) { after_navigation(app); });
   });
 }
 

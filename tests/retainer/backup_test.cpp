@@ -49,7 +49,7 @@ class BackupTest : public testing::Test {
 
   fs::path data_file() const { return env.data_home() / "vellamorth" / "vellamorth_data.json"; }
   fs::path write(const std::string& name, const std::string& text) const {
-    const fs::path p = env.path() / name;
+    fs::path p = env.path() / name;
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }

@@ -21,7 +21,7 @@ core::TimePoint utc(int y, unsigned m, unsigned d, int hour = 12) {
   return sys_days{year{y} / month{m} / day{d}} + hours{hour};
 }
 
-Client client(std::string id, double retainer, double rollover = 0, double warning = 80, double rate = 100) {
+Client client(const std::string& id, double retainer, double rollover = 0, double warning = 80, double rate = 100) {
   Client c;
   c.id = id;
   c.name = "Name of " + id;

@@ -516,6 +516,7 @@ TEST_F(ConfigTest, ConcurrentWritersLoseNothingAndNeverFail) {
   constexpr int kRounds = 25;
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kRounds; ++i) {
@@ -541,8 +542,9 @@ TEST_F(ConfigTest, ConcurrentWritersLoseNothingAndNeverFail) {
   const std::string text = contents(file());
   auto parsed = json::from_text<Config>(text);
   ASSERT_TRUE(parsed) << parsed.error();
-  EXPECT_EQ(parsed->next_invoice_number, 1u + (kThreads / 2) * kRounds);
-  EXPECT_EQ(parsed->tax_rate, 0.5 * (kThreads / 2) * kRounds);
+  constexpr int kWritersOfEach = kThreads / 2;  // even threads count invoices, odd ones raise the tax
+  EXPECT_EQ(parsed->next_invoice_number, 1u + kWritersOfEach * kRounds);
+  EXPECT_EQ(parsed->tax_rate, 0.5 * kWritersOfEach * kRounds);
   EXPECT_THAT(names_in_dir(), testing::ElementsAre("vellamorth_config.json"));
 }
 

@@ -260,14 +260,14 @@ TEST_F(DataStoreTest, AFullDiskLeavesNoTemporaryFileAndTheNextFittingSaveSucceed
   ASSERT_TRUE(store.save());
   const std::string before = contents(file());
 
-  store.data.clients.back().billingAddress = std::string(200 * 1024, 'n');  // larger than the disk
+  store.data.clients.back().billingAddress = std::string(std::size_t{200} * 1024, 'n');  // larger than the disk
   auto s = store.save();
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error(), "No space left on device (os error 28)");
   EXPECT_EQ(contents(file()), before);
   EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));
 
-  store.data.clients.back().billingAddress = std::string(20 * 1024, 'n');  // fits beside the old file
+  store.data.clients.back().billingAddress = std::string(std::size_t{20} * 1024, 'n');  // fits beside the old file
   ASSERT_TRUE(store.save());
   EXPECT_EQ(DataStore::load().data.clients.back().billingAddress.size(), 20u * 1024);
   EXPECT_THAT(names(), testing::ElementsAre("vellamorth_data.json"));

@@ -34,8 +34,8 @@ TEST(StoreQuickReader, ReadsWhatTheTextReaderReadsTheSameWay) {
       R"({"invoices": [{"exportCount": 4294967295, "usedHours": 9007199254740993, "hourlyRate": 1.7976931348623157e308}]})",
       R"({"invoices": [{"amountDue": 1e-400, "retainerFee": 0.1, "exportCount": -0}]})",
       // Decimal numbers of more than 19 digits.
-      R"({"invoices": [{"amountDue": 12345678901234567890.5, "usedHours": 19999999999999999999e1,)"
-      R"( "hourlyRate": 0.000000000000000000000000000012345678901234567890, "retainerFee": -1999999999999999999999e-5}]})",
+      std::string(R"({"invoices": [{"amountDue": 12345678901234567890.5, "usedHours": 19999999999999999999e1,)") +
+          R"( "hourlyRate": 0.000000000000000000000000000012345678901234567890, "retainerFee": -1999999999999999999999e-5}]})",
       R"({"clients": [{"name": "\ud83d\ude00 \u0000 \"q\" \\ \/ \b\f\n\r\t", "i\u0064": "escaped key"}]})",
       "\xEF\xBB\xBF {\"clients\": [{\"name\": \"caf\xC3\xA9\"}]} \r\n\t",
       R"({"x": )" + nested(127) + "}",  // 128 levels with the root

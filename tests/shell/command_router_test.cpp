@@ -64,7 +64,7 @@ class Router : public ::testing::Test {
             },
             &services_) {}
 
-  Answer call(const std::string& cmd, json args = json::object(), Caller caller = {"main", true}) {
+  Answer call(const std::string& cmd, json args = json::object(), const Caller& caller = {"main", true}) {
     Answer a;
     router_.route(caller, BridgeMessage{cmd, std::move(args)}, [&a](app::Reply r) {
       ++a.calls;
