@@ -3,17 +3,6 @@
 import fs from 'node:fs';
 import { flow, Key, sleep, waitFor } from '../harness.mjs';
 
-const NOT_BUILT = 'Command check_for_update not found';
-
-// Skips the flow while the program has no update check command yet.
-async function needUpdateCheck(t, app) {
-  const reply = await app.script(`
-    return window.webkit.messageHandlers.vellamorth
-      .postMessage(JSON.stringify({ cmd: 'check_for_update', args: { currentVersion: '0.1.0' } }))
-      .then(() => '', (e) => String(e && e.message ? e.message : e));`);
-  if (reply === NOT_BUILT) t.skip(`the native update check is not there yet ("${NOT_BUILT}")`);
-}
-
 // An update source: answers the manifest with `version`, the first request after `delayMs`, and
 // keeps the paths asked for.
 async function updateSource(t, { version, url = 'https://downloads.example.invalid/vellamorth.AppImage', delayMs = 0 }) {
@@ -77,9 +66,6 @@ flow('the view preferences saved from the tools menu are back after a restart', 
   const acme = t.client({ id: 'client-acme', name: 'Acme' });
   const app = await t.start({ data: { clients: [acme], weeks: {}, invoices: [] } });
   await app.find('status', 'Loaded 0 row(s)');
-  if ((await app.findAll('button', 'Tools')).length === 0) {
-    t.skip('the header has no Tools menu yet (it comes with the Work tab)');
-  }
   await app.click('button', 'Tools');
   await app.click('button', 'Compact');
   await app.click('button', 'Tabs');
@@ -111,7 +97,6 @@ flow('the view preferences saved from the tools menu are back after a restart', 
 flow('an update offered by the update source shows the banner', async (t) => {
   const source = await updateSource(t, { version: '9.1.0' });
   const app = await t.start({ settings: { check_updates: true, update_source_url: source.url } });
-  await needUpdateCheck(t, app);
   const banner = await app.find('region', 'Update available').catch(() => null);
   t.ok(banner, 'the update banner is shown');
   t.ok(await app.hasText('Version 9.1.0 is available'), 'the banner names the version');
@@ -133,7 +118,6 @@ flow('start-up waits at most 8 s for the update check, and a late offer still sh
   await app.find('status', 'Loaded 0 row(s)', { timeout: 15000 });
   const shellAfter = Date.now() - started;
   t.ok(!(await app.hasText('Version 9.2.0 is available')), 'no banner before the answer');
-  await needUpdateCheck(t, app); // a second request, answered at once
   t.ok(loading, 'the loading screen is shown while the update check runs');
   t.ok(shellAfter >= 7000, `the loading screen stays while the check runs (the shell came after ${shellAfter} ms)`);
   await app.find('region', 'Update available', { timeout: 10000 });

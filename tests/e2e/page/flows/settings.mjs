@@ -7,28 +7,6 @@ import { By, Key, answerChooser, encodePng, flow, waitFor } from '../harness.mjs
 
 const acmeFields = { id: 'client-acme', name: 'Acme', project: 'Design', projects: ['Design'], hourlyRate: 100, retainerHours: 20 };
 
-// Arguments of the wrong type, so that a command that is there refuses them and does nothing.
-const refusedArgs = {
-  save_config: { checkUpdates: 'not a truth value' },
-  export_data_backup: { exportFolder: 0 },
-  restore_data_backup: { backupPath: 0 },
-};
-
-/** Skips the flow while the program lacks one of the native commands it needs. */
-async function needCommands(t, app, commands) {
-  for (const cmd of commands) {
-    const reply = await app.script(
-      (name, args) =>
-        window.webkit.messageHandlers.vellamorth
-          .postMessage(JSON.stringify({ cmd: name, args }))
-          .then(() => '', (e) => String(e && e.message ? e.message : e)),
-      cmd,
-      refusedArgs[cmd],
-    );
-    if (reply === `Command ${cmd} not found`) t.skip(`the native command ${cmd} is not there yet`);
-  }
-}
-
 /** Today's day index in a week that starts on Monday (the flows' settings), in UTC. */
 const todayIndex = () => (new Date().getUTCDay() + 6) % 7;
 
@@ -116,7 +94,6 @@ async function saveSettings(app) {
 
 flow('setup: the first start opens the assistant, a first client finishes it, the next start does not', async (t) => {
   const app = await t.start({ settings: { onboarding_completed: false, consultant_name: '' } });
-  await needCommands(t, app, ['save_config']);
   await app.find('heading', 'Setup assistant');
   await app.screenshot('basics');
   await app.type('textbox', 'Consultant name', 'Ada Lovelace');
@@ -147,7 +124,6 @@ flow('settings: a 1024 x 1024 logo is prepared and previewed; an 800 x 600 one b
   writePng(good, 1024, 1024);
   writePng(small, 800, 600);
   const app = await t.start({ data: { clients: [], weeks: {}, invoices: [] } });
-  await needCommands(t, app, ['save_config']);
   await app.waitForText('Loaded 0 row(s)');
 
   await openSettings(app);
@@ -180,7 +156,6 @@ flow('settings: a 1024 x 1024 logo is prepared and previewed; an 800 x 600 one b
 
 flow('settings: a new first day of the week moves the stored hours, shown on the same dates', async (t) => {
   const app = await t.start({ data: hoursToday(t, '3') });
-  await needCommands(t, app, ['save_config']);
   await app.waitForText('Loaded 1 row(s)');
   await openSettings(app);
   await app.click('tab', 'App');
@@ -202,7 +177,6 @@ flow('settings: a new first day of the week moves the stored hours, shown on the
 
 flow('settings: the currency EUR shows in the burn cards and Billing', async (t) => {
   const app = await t.start({ data: hoursToday(t), settings: { next_invoice_number: 12 } });
-  await needCommands(t, app, ['save_config']);
   await app.waitForText('Loaded 1 row(s)');
   await openSettings(app);
   await app.click('tab', 'Invoicing');
@@ -258,7 +232,6 @@ flow('backup, change data, restore: the old data is back', async (t) => {
   const folder = path.join(t.env.HOME, 'Backups');
   fs.mkdirSync(folder, { recursive: true });
   const app = await t.start({ data: hoursToday(t) });
-  await needCommands(t, app, ['export_data_backup', 'restore_data_backup']);
   await app.waitForText('Loaded 1 row(s)');
   await openSettings(app);
   await app.click('tab', 'App');
