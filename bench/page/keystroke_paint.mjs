@@ -1,144 +1,99 @@
 // Keystroke to paint in the real window: the time from a key pressed in a day cell of a busy
-// week (80 rows of 40 clients) to the end of the next frame, which shows the new row, daily and
-// week totals and the burn cards. Beside it, measured the same way in the same run, the baseline:
-// a key pressed in a plain text field outside the store, which costs the input and the frame alone.
-// Prints the median and the 95th percentile of both and their ratios.
-//   bench/page/run.sh            (builds nothing: run after the default build)
-import { Key, flow, runFlows } from '../../tests/e2e/page/harness.mjs';
+// week (80 or 200 rows of 40 clients, autosave on or off) to the end of the next frame, which
+// shows the new row, daily and week totals, the burn cards, the header and the status line.
+// Its anchor, measured the same way and interleaved with it burst by burst: a key pressed in a
+// plain text field outside the store, which costs the input and the frame alone.
+// Each key is a digit typed into an empty cell or the backspace that deletes it again, so every
+// key changes the hours, the totals, the burn figures and the unsaved state.
+import { Key, flow, sleep } from '../../tests/e2e/page/harness.mjs';
+import { busyStore, scrollToCell } from './busy_store.mjs';
+import { record } from './report.mjs';
 
-const SAMPLES = Number(process.env.SAMPLES || 120);
-const CLIENTS = 40;
+// Keys measured per flow in the grid, and as many in the plain field.
+const SAMPLES = Number(process.env.SAMPLES || 96);
 // The pause between keys: a fast typist's pace by default.
 const KEY_GAP_MS = Number(process.env.KEY_GAP_MS || 40);
+// Keys are typed in bursts with a pause after each, longer than the autosave delay, so with
+// autosave on every burst is saved (and the burn figures fetched again) before the next one.
+const BURST = 4;
+const PAUSE_MS = Number(process.env.PAUSE_MS || 450);
 
-/** A heavy store: two years of weeks of 40 rows, and this week with two rows per client. */
-function heavyStore(t, week) {
-  const clients = Array.from({ length: CLIENTS }, (_, c) =>
-    t.client({
-      id: `client-${1450000000000 + c}`,
-      name: `Client ${String(c).padStart(2, '0')} Ltd`,
-      project: 'Platform',
-      projects: ['Platform', 'Support', `Project ${c}`, 'Audit'],
-      retainerHours: 20 + (c % 20),
-      hourlyRate: 90 + c * 2.5,
-    }),
-  );
-  let seed = 0x2545f491;
-  const next = () => {
-    seed ^= seed << 13;
-    seed ^= seed >>> 17;
-    seed ^= seed << 5;
-    return seed >>> 0;
-  };
-  const days = () =>
-    Array.from({ length: 7 }, (_, d) => {
-      if (d > 4) return '';
-      const v = next() % 8;
-      return v === 0 ? '' : v < 4 ? `${v}.5` : `${v % 3}h 30m`;
-    });
-  const row = (client, project) => ({
-    clientId: client.id,
-    clientName: client.name,
-    project,
-    notes: `Worked on item #${next() % 10000} and follow-ups`,
-    days: days(),
-  });
-  const weeks = {};
-  const day = new Date(`${week}T00:00:00Z`);
-  for (let w = 1; w <= 104; w++) {
-    const key = new Date(day.getTime() - w * 7 * 86400000).toISOString().slice(0, 10);
-    weeks[key] = clients.map((c) => row(c, c.projects[next() % 4]));
-  }
-  weeks[week] = clients.flatMap((c) => [row(c, 'Platform'), row(c, 'Support')]);
-  return { clients, weeks, invoices: [] };
-}
-
-// Installed in the page: for every key pressed in an element matching the selector, the time
-// from the key event to a task after the next frame's rendering (the frame has been painted),
-// and the time until the page has handled the key's input (the script's share).
+// Installed in the page: for every key pressed in the plain field or a grid cell, the time from
+// the key event to a task after the next frame's rendering (the frame has been painted), and the
+// time until the page has handled the key's input (the script's share).
 const INSTALL = `
-window.__selector = arguments[0];
-window.__paint = [];
-window.__script = [];
+window.__keys = { base: { paint: [], script: [] }, grid: { paint: [], script: [] } };
 if (window.__measuring) return;
 window.__measuring = true;
+const kindOf = (target) => (target.id === 'baseline-field' ? 'base' : target.matches('[data-grid-cell]') ? 'grid' : null);
 let started = 0;
 document.addEventListener('input', (event) => {
-  if (event.target.matches(window.__selector)) window.__script.push(performance.now() - started);
+  const kind = kindOf(event.target);
+  if (kind) window.__keys[kind].script.push(performance.now() - started);
 });
 document.addEventListener('keydown', (event) => {
-  if (!event.target.matches(window.__selector)) return;
+  const kind = kindOf(event.target);
+  if (!kind) return;
   const start = event.timeStamp;
+  const samples = window.__keys[kind].paint;
   started = performance.now();
   requestAnimationFrame(() => {
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => window.__paint.push(performance.now() - start);
+    channel.port1.onmessage = () => samples.push(performance.now() - start);
     channel.port2.postMessage(0);
   });
 }, true);
 `;
 
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
-}
-
-async function measure(app, selector, keys) {
-  await app.script(INSTALL, selector);
-  for (let i = 0; i < SAMPLES; i++) {
-    await app.driver.actions({ async: true }).sendKeys(keys[i % keys.length]).perform();
-    await new Promise((r) => setTimeout(r, KEY_GAP_MS));
+async function typeBurst(app, field, keys) {
+  await field.click();
+  for (const key of keys) {
+    await app.driver.actions({ async: true }).sendKeys(key).perform();
+    await sleep(KEY_GAP_MS);
   }
-  await new Promise((r) => setTimeout(r, 200));
-  const samples = await app.script(() => window.__paint);
-  const script = await app.script(() => window.__script);
-  return { paint: samples.sort((a, b) => a - b), script: script.sort((a, b) => a - b) };
+  await sleep(PAUSE_MS);
 }
 
-flow('keystroke to paint', async (t) => {
-  const week = t.weekStart();
-  const app = await t.start({ data: heavyStore(t, week), settings: { auto_save: false } });
-  await app.waitForText(`Loaded ${CLIENTS * 2} row(s)`, { timeout: 30000 });
+function keystrokeFlow(rowCount, autoSave) {
+  const name = `keystroke, ${rowCount} rows, autosave ${autoSave ? 'on' : 'off'}`;
+  flow(name, async (t) => {
+    const week = t.weekStart();
+    const data = busyStore(t, week, { [week]: rowCount });
+    // Wednesday of the middle row starts empty.
+    const target = Math.floor(rowCount / 2);
+    data.weeks[week][target].days[2] = '';
+    const app = await t.start({ data, settings: { auto_save: autoSave } });
+    await app.waitForText(`Loaded ${rowCount} row(s)`, { timeout: 30000 });
 
-  // Baseline: a plain field outside the store, in the same window and frame pipeline.
-  await app.script(() => {
-    const field = document.createElement('input');
-    field.id = 'baseline-field';
-    field.style.cssText = 'position:fixed;left:4px;bottom:40px;width:80px;z-index:100';
-    document.body.appendChild(field);
+    // The anchor: a plain field outside the store, in the same window and frame pipeline.
+    await app.script(() => {
+      const field = document.createElement('input');
+      field.id = 'baseline-field';
+      field.style.cssText = 'position:fixed;left:4px;bottom:40px;width:80px;z-index:100';
+      document.body.appendChild(field);
+    });
+    const baseField = await app.driver.findElement({ id: 'baseline-field' });
+    const cell = await scrollToCell(app, `${target}-5`);
+    await sleep(300);
+    await app.script(INSTALL);
+
+    const burst = (digit) => Array.from({ length: BURST }, (_, i) => (i % 2 === 0 ? digit : Key.BACK_SPACE));
+    for (let b = 0; b < SAMPLES / BURST; b++) {
+      // Which of the two goes first alternates, so neither always follows the other.
+      const order = b % 2 === 0 ? [baseField, cell] : [cell, baseField];
+      for (const field of order) await typeBurst(app, field, burst(field === cell ? '7' : '1'));
+    }
+    await sleep(300);
+    const keys = await app.script(() => window.__keys);
+    t.ok(keys.grid.paint.length >= SAMPLES * 0.9, `only ${keys.grid.paint.length} of ${SAMPLES} grid keystrokes were measured`);
+    t.equal(await cell.getAttribute('value'), '', 'the typed cell is empty again');
+    const anchor = 'plain text field';
+    record(`${name}: to paint`, keys.grid.paint, anchor, keys.base.paint, { ratio: 1.25 });
+    record(`${name}: script`, keys.grid.script, anchor, keys.base.script);
   });
-  const baseField = await app.driver.findElement({ id: 'baseline-field' });
-  await baseField.click();
-  const baseline = await measure(app, '#baseline-field', ['1', Key.BACK_SPACE]);
+}
 
-  // The grid: Wednesday of the middle row, typing a digit and deleting it again, in the normal
-  // (automatic) table layout and then in the compact (fixed) one.
-  const typeInGrid = async () => {
-    const cell = await app.driver.findElement({ css: '[data-grid-cell="40-5"]' });
-    await app.script((el) => el.scrollIntoView({ block: 'center' }), cell);
-    await cell.click();
-    await cell.sendKeys(Key.END);
-    const result = await measure(app, '[data-grid-cell]', ['7', Key.BACK_SPACE]);
-    t.ok(result.paint.length >= SAMPLES * 0.9, `only ${result.paint.length} of ${SAMPLES} grid keystrokes were measured`);
-    return result;
-  };
-  const normal = await typeInGrid();
-  await app.click('button', 'Tools');
-  await app.click('button', 'Compact');
-  await app.press(Key.ESCAPE);
-  const compact = await typeInGrid();
-
-  const fmt = (v) => v.toFixed(1).padStart(6);
-  const line = (name, s) =>
-    `${name.padEnd(38)} paint median ${fmt(percentile(s.paint, 50))} ms  p95 ${fmt(percentile(s.paint, 95))} ms` +
-    `   script median ${fmt(percentile(s.script, 50))} ms  p95 ${fmt(percentile(s.script, 95))} ms  (${s.paint.length} keys)`;
-  const ratio = (s) =>
-    `${(percentile(s.paint, 50) / percentile(baseline.paint, 50)).toFixed(2)}x median, ` +
-    `${(percentile(s.paint, 95) / percentile(baseline.paint, 95)).toFixed(2)}x p95`;
-  console.log(line('baseline: plain field, no store', baseline));
-  console.log(line(`day cell, ${CLIENTS * 2} rows, normal view`, normal));
-  console.log(line(`day cell, ${CLIENTS * 2} rows, compact view`, compact));
-  console.log(`paint ratio to baseline: normal ${ratio(normal)}; compact ${ratio(compact)}`);
-});
-
-const { failed } = await runFlows('');
-process.exit(failed === 0 ? 0 : 1);
+for (const rowCount of [80, 200]) {
+  keystrokeFlow(rowCount, false);
+  keystrokeFlow(rowCount, true);
+}

@@ -1,0 +1,125 @@
+// Week switch to paint in the real window: the time from a click on "Next week" to the end of the
+// first frame that shows the new week's rows (the grid's loading state in between), for weeks of
+// 10, 40 and 200 rows, each reached from a week of as many rows, with the grid scrolled into view
+// as when the user works in it. Its anchor, measured in the same run and interleaved with it: the
+// same switch from an empty week to an empty week, which costs the command round trips, the
+// loading state and the frames alone. After each switch (outside the time) the flow checks that
+// the painted view shows grid rows wherever the grid's body is in view.
+import { flow, sleep, waitFor } from '../../tests/e2e/page/harness.mjs';
+import { busyStore, weekAfter } from './busy_store.mjs';
+import { record } from './report.mjs';
+
+// How often the sequence of weeks below is walked through.
+const CYCLES = Number(process.env.CYCLES || 8);
+// The weeks after the current one repeat these sizes, so every size is reached from its own size.
+const SIZES = [0, 0, 10, 10, 40, 40, 200, 200];
+// Time after a switch for the burn figures to come back before the next click.
+const SETTLE_MS = 400;
+
+// Brings the grid's top to the top of the work area, as when the user works in the grid.
+const SCROLL_TO_GRID = `
+document.querySelector('table').scrollIntoView({ block: 'start' });
+return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
+`;
+
+// The grid's body where it is in view: the element under points down its middle, each inside a
+// drawn row (not blank space). Returns the number of points checked and those that were not.
+const CHECK_DRAWN = `
+const body = document.querySelector('tbody');
+const main = document.querySelector('main');
+const area = main.getBoundingClientRect();
+const rect = body.getBoundingClientRect();
+const top = Math.max(rect.top, area.top) + 1;
+const bottom = Math.min(rect.bottom, area.bottom) - 1;
+const x = Math.min(rect.left + 300, area.right - 20);
+let points = 0;
+const blank = [];
+for (let y = top; y < bottom; y += 20) {
+  points++;
+  const row = document.elementFromPoint(x, y)?.closest('tr');
+  if (!row || row.hasAttribute('data-grid-spacer') || !body.contains(row)) blank.push(Math.round(y));
+}
+return { points, blank };
+`;
+
+// Installed in the page: after a click on "Next week", the time to the commit that shows the
+// new week after the loading state (the script's share), and to a task after the next frame's
+// rendering (the frame has been painted). There is no table while the week loads; the rows and
+// the status "Loaded {count} row(s)" come in one commit.
+const INSTALL = `
+if (window.__switchInstalled) return;
+window.__switchInstalled = true;
+const tables = document.getElementsByTagName('table');
+const status = document.querySelector('[role=status]');
+new MutationObserver(() => {
+  const watch = window.__watch;
+  if (!watch || watch.start === null || watch.committed !== null) return;
+  if (tables.length === 0) watch.sawLoading = true;
+  else if (watch.sawLoading && status.textContent === watch.status) watch.committed = performance.now() - watch.start;
+}).observe(document.body, { childList: true, subtree: true, characterData: true });
+const frame = () => {
+  const watch = window.__watch;
+  if (watch.committed === null) {
+    requestAnimationFrame(frame);
+    return;
+  }
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => { watch.painted = performance.now() - watch.start; };
+  channel.port2.postMessage(0);
+};
+document.addEventListener('click', (event) => {
+  const watch = window.__watch;
+  if (!watch || watch.start !== null || !event.target.closest('button[aria-label="Next week"]')) return;
+  watch.start = event.timeStamp;
+  requestAnimationFrame(frame);
+}, true);
+`;
+
+flow('week switch', async (t) => {
+  const week = t.weekStart();
+  const steps = CYCLES * SIZES.length;
+  const sizes = { [week]: 0 };
+  for (let k = 1; k <= steps; k++) sizes[weekAfter(week, k)] = SIZES[(k - 1) % SIZES.length];
+  const app = await t.start({ data: busyStore(t, week, sizes) });
+  await app.waitForText('Loaded 0 row(s)', { timeout: 30000 });
+  await app.script(INSTALL);
+  const next = await app.driver.findElement({ css: 'button[aria-label="Next week"]' });
+
+  const samples = new Map();
+  let from = 0;
+  for (let k = 1; k <= steps; k++) {
+    const expect = sizes[weekAfter(week, k)];
+    await app.script(SCROLL_TO_GRID);
+    await app.script((n) => {
+      window.__watch = { status: `Loaded ${n} row(s)`, start: null, sawLoading: false, committed: null, painted: null };
+    }, expect);
+    await next.click();
+    const watch = await waitFor(
+      () => app.script(() => (window.__watch.painted === null ? null : window.__watch)),
+      `the week of ${expect} rows to be painted`,
+      20000,
+    );
+    const key = `${from}-${expect}`;
+    if (!samples.has(key)) samples.set(key, { paint: [], script: [] });
+    samples.get(key).paint.push(watch.painted);
+    samples.get(key).script.push(watch.committed);
+    from = expect;
+    if (expect > 0) {
+      const drawn = await app.script(CHECK_DRAWN);
+      t.ok(drawn.points > 0 && drawn.blank.length === 0, `the week of ${expect} rows shows blank space in view: ${JSON.stringify(drawn)}`);
+    }
+    await sleep(SETTLE_MS);
+  }
+
+  const anchorName = 'switch, empty to empty week';
+  const anchor = samples.get('0-0');
+  const aims = { 10: null, 40: { ms: 60 }, 200: { ms: 150 } };
+  for (const n of [10, 40, 200]) {
+    const s = samples.get(`${n}-${n}`);
+    record(`week switch, ${n} to ${n} rows: to paint`, s.paint, anchorName, anchor.paint, aims[n]);
+  }
+  for (const n of [10, 40, 200]) {
+    const s = samples.get(`${n}-${n}`);
+    record(`week switch, ${n} to ${n} rows: to commit`, s.script, anchorName, anchor.script);
+  }
+});
