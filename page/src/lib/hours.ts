@@ -14,9 +14,21 @@ const LEADING_DECIMAL = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:e[+-]?\d+)?/;
  * so no total can become infinite.
  */
 export function parseHoursText(text: string): number {
-  const value = readHours(text.trim().toLowerCase());
-  return Number.isFinite(value) ? value : 0;
+  let value = parsed.get(text);
+  if (value === undefined) {
+    const read = readHours(text.trim().toLowerCase());
+    value = Number.isFinite(read) ? read : 0;
+    // A week holds few distinct texts; the bound only keeps pasted oddities from piling up.
+    if (parsed.size >= PARSED_LIMIT) parsed.clear();
+    parsed.set(text, value);
+  }
+  return value;
 }
+
+// The totals and the burn cards read every cell of the week again at each keystroke, so the
+// value of each text is kept once it has been read.
+const PARSED_LIMIT = 4096;
+const parsed = new Map<string, number>();
 
 function readHours(text: string): number {
   if (text === '') return 0;

@@ -56,6 +56,7 @@ export { persistViewPrefs, needsOnboarding, fallbackVersion, startupUpdateWaitMs
 /** Merges a status update under the green hold (see the status line's rules). */
 export const applyStatusUpdate = (update: StatusUpdate, holdMs = 0): void => applyWithContext(context, update, holdMs);
 export { copyRows, rowsEqual, clientProjects, projectTaken, firstFreeProject, earliestBillingMonth } from './rows';
+export { useEqualSelector, lastCall, sameList } from './equality';
 export type { Clock } from './clock';
 export type { StatusUpdate } from './status';
 export * from './types';

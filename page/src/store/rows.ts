@@ -17,8 +17,42 @@ export function copyRows(rows: readonly RowData[]): RowData[] {
 
 /** Equal when the JSON texts with the keys in row order are equal. */
 export function rowsEqual(a: readonly RowData[], b: readonly RowData[]): boolean {
-  return JSON.stringify(copyRows(a)) === JSON.stringify(copyRows(b));
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    if (!rowEqual(a[i], b[i])) return false;
+  }
+  return true;
 }
+
+/**
+ * One row of `rowsEqual`. Rows of texts (all the page and the native side ever make) are
+ * compared field by field, which gives the same answer as their JSON texts without writing
+ * them; anything else is compared by its JSON text.
+ */
+function rowEqual(a: RowData, b: RowData): boolean {
+  if (a === b) return true;
+  if (isTextRow(a) && isTextRow(b)) {
+    if (a.clientId !== b.clientId || a.clientName !== b.clientName || a.project !== b.project || a.notes !== b.notes) {
+      return false;
+    }
+    if (a.days === b.days) return true;
+    if (a.days.length !== b.days.length) return false;
+    for (let d = 0; d < a.days.length; d++) {
+      if (a.days[d] !== b.days[d]) return false;
+    }
+    return true;
+  }
+  return JSON.stringify(copyRows([a])) === JSON.stringify(copyRows([b]));
+}
+
+const isTextRow = (row: RowData): boolean =>
+  typeof row.clientId === 'string' &&
+  typeof row.clientName === 'string' &&
+  typeof row.project === 'string' &&
+  typeof row.notes === 'string' &&
+  Array.isArray(row.days) &&
+  row.days.every((day) => typeof day === 'string');
 
 /** Pushes onto a history stack, keeping the newest `historyLimit` entries. */
 export function pushLimited(stack: readonly RowData[][], entry: RowData[]): RowData[][] {
@@ -40,7 +74,8 @@ export function clientProjects(client: Pick<Client, 'project' | 'projects'>): st
   return result;
 }
 
-const projectKey = (project: string): string => project.trim().toLowerCase();
+/** A project as the one-row-per-client-and-project rule compares it: trimmed, lower case. */
+export const projectKey = (project: string): string => project.trim().toLowerCase();
 
 /** True when another row than `exceptIndex` has this client and the same project key. */
 export function projectTaken(rows: readonly RowData[], clientId: string, project: string, exceptIndex: number): boolean {
