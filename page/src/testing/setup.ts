@@ -1,3 +1,4 @@
+import './renderLogHook';
 import { cleanup } from '@testing-library/react';
 import { afterEach, beforeEach } from 'vitest';
 import { setBridgeForTests } from '../bridge';
