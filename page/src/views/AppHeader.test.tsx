@@ -1,9 +1,10 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useAppStore, type AppStateStore } from '../store';
 import { AppHeader, addRowState } from './AppHeader';
 import { freshViewStore, makeClient, makeRow, setStore } from '../testing/fixtures';
+import { startRenderLog } from '../testing/renderLog';
 
 const acme = makeClient({ id: 'a', name: 'Acme', projects: ['Design', 'Support'] });
 const beta = makeClient({ id: 'b', name: 'Beta', projects: ['Ops'] });
@@ -175,5 +176,22 @@ describe('ToolsMenu', () => {
     expect(useAppStore.getState().autoSave).toBe(false);
     await user.click(tools());
     expect(screen.getByRole('menuitem', { name: 'Autosave off' })).toBeTruthy();
+  });
+});
+
+describe('AppHeader drawing', () => {
+  it('draws again only for its own figures, and then only the controls they change', () => {
+    const rows = [row('a', 'Design')];
+    setStore({ clients: [acme, beta], rows, savedRows: rows, autoSave: false });
+    render(<AppHeader />);
+    let log = startRenderLog();
+    act(() => useAppStore.getState().updateDay(0, 0, '2'));
+    // Unsaved now and one undo step: the Save button and the tools menu; Add, the week buttons
+    // and the week label stay as they were.
+    expect(log.count('AppHeader')).toBe(1);
+    expect(log.props('ToolbarButton').map((p) => p.title ?? 'Tools')).toEqual(['Save current week', 'Tools']);
+    log = startRenderLog();
+    act(() => useAppStore.setState({ burnSummaries: [], invoices: [], status: 'Autosaved.' }));
+    expect(log.count('AppHeader')).toBe(0);
   });
 });

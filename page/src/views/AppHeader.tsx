@@ -1,9 +1,10 @@
+import { useCallback, useMemo } from 'react';
 import appIcon from '../assets/app_icon.png';
 import { formatWeekLabel } from '../lib/dates';
 import type { Client, RowData } from '../records';
-import { useAppStore } from '../store';
+import { useAppStore, useEqualSelector } from '../store';
 import { ToolbarButton } from './controls/ToolbarButton';
-import { activeClientsOf, freeProjects, tabClient } from './gridRules';
+import { activeClientsOf, sameRowLayout, tabClient, weekProjects } from './gridRules';
 import { ToolsMenu } from './ToolsMenu';
 
 const NAV_DISABLED_TIP = 'Week navigation is disabled in Billing';
@@ -37,8 +38,9 @@ export function addRowState(
 ): { client: Client | undefined; disabled: boolean; tooltip: string } {
   const active = activeClientsOf(clients);
   const client = clientTabs ? tabClient(active, activeClientId) : undefined;
-  const anyRoom = active.some((c) => freeProjects(c, rows).length > 0);
-  const tabRoom = client ? freeProjects(client, rows).length > 0 : true;
+  const projects = weekProjects(rows);
+  const anyRoom = active.some((c) => projects.free(c).length > 0);
+  const tabRoom = client ? projects.free(client).length > 0 : true;
   const disabled = isLoading || activeTab !== 'work' || (clientTabs ? !tabRoom : !anyRoom);
   return { client, disabled, tooltip: addRowTooltip({ activeTab, clientTabs, tabClient: client, tabRoom, anyRoom }) };
 }
@@ -46,7 +48,8 @@ export function addRowState(
 /** The dark bar across the top: identity, the week navigator, Add, Save and the tools menu. */
 export function AppHeader() {
   const weekStart = useAppStore((s) => s.weekStart);
-  const rows = useAppStore((s) => s.rows);
+  // Add depends on the rows' clients and projects only, not on the hours typed.
+  const rows = useAppStore(useEqualSelector((s) => s.rows, sameRowLayout));
   const undoCount = useAppStore((s) => s.undoStack.length);
   const redoCount = useAppStore((s) => s.redoStack.length);
   const clients = useAppStore((s) => s.clients);
@@ -80,7 +83,13 @@ export function AppHeader() {
   const toggleClientTabs = useAppStore((s) => s.toggleClientTabs);
 
   const inBilling = activeTab === 'billing';
-  const add = addRowState(rows, clients, activeTab, clientTabs, activeClientId, isLoading);
+  const add = useMemo(
+    () => addRowState(rows, clients, activeTab, clientTabs, activeClientId, isLoading),
+    [rows, clients, activeTab, clientTabs, activeClientId, isLoading],
+  );
+  const addClient = add.client;
+  const addForTab = useCallback(() => addRow(addClient), [addRow, addClient]);
+
   const navTip = (tip: string) => (inBilling ? NAV_DISABLED_TIP : tip);
 
   return (
@@ -117,7 +126,7 @@ export function AppHeader() {
       </nav>
 
       <div className="flex items-center justify-end gap-1.5">
-        <ToolbarButton onClick={() => addRow(add.client)} disabled={add.disabled} title={add.tooltip} primary>
+        <ToolbarButton onClick={addForTab} disabled={add.disabled} title={add.tooltip} primary>
           Add
         </ToolbarButton>
         <ToolbarButton

@@ -1,9 +1,11 @@
-import { render, screen, within } from '@testing-library/react';
+import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { useAppStore } from '../store';
 import { BurnPanel, daysText, paceText } from './BurnPanel';
+import type { BurnSummary } from '../records';
 import { freshViewStore, makeClient, makeRow, makeSummary, setStore } from '../testing/fixtures';
+import { startRenderLog } from '../testing/renderLog';
 
 const acme = makeClient({ id: 'client-1', name: 'Acme' });
 const saved = [makeRow({ clientId: 'client-1', project: 'General', days: ['2'] })];
@@ -110,5 +112,51 @@ describe('card texts', () => {
     [12, '12 days'],
   ])('%d days', (days, expected) => {
     expect(daysText(days)).toBe(expected);
+  });
+});
+
+describe('BurnPanel drawing', () => {
+  const beta = makeClient({ id: 'client-2', name: 'Beta' });
+  const rows = [
+    makeRow({ clientId: 'client-1', project: 'General', days: ['2'] }),
+    makeRow({ clientId: 'client-2', project: 'General', days: ['1'] }),
+  ];
+  const summaries = () => [makeSummary(), makeSummary({ clientId: 'client-2', clientName: 'Beta' })];
+  const showTwo = () => {
+    // A week from Thursday 28 May 2026: its last three days lie in June, outside the month.
+    setStore({ clients: [acme, beta], weekStart: '2026-05-28', rows, savedRows: rows, burnSummaries: summaries() });
+    render(<BurnPanel />);
+  };
+  const edit = (change: () => void) => {
+    const log = startRenderLog();
+    act(change);
+    return log;
+  };
+
+  it('draws again only the card whose figures an edit changes', () => {
+    showTwo();
+    const log = edit(() => useAppStore.getState().updateDay(1, 0, '3'));
+    expect(log.props('LargeCard').map((p) => (p.summary as BurnSummary).clientId)).toEqual(['client-2']);
+    // Beta's 10 hours used and 2 more.
+    expect(within(screen.getByText('Beta').closest('article')!).getByText('12h')).toBeTruthy();
+  });
+
+  it('is not drawn for edits that change no figure it shows', () => {
+    showTwo();
+    for (const change of [
+      () => useAppStore.getState().updateNotes(0, 'Workshop'),
+      // 2 hours written another way.
+      () => useAppStore.getState().updateDay(0, 0, '1h 60m'),
+      // No hours on Friday 29 May; hours on Monday 1 June, which is not in the month.
+      () => useAppStore.getState().updateDay(1, 1, '0'),
+      () => useAppStore.getState().updateDay(1, 4, '5'),
+    ]) {
+      const log = edit(change);
+      expect(log.count('BurnPanel')).toBe(0);
+      expect(log.count('LargeCard')).toBe(0);
+    }
+    // A refresh that brings the same figures again draws no card either.
+    const log = edit(() => useAppStore.setState({ burnSummaries: summaries() }));
+    expect(log.count('LargeCard')).toBe(0);
   });
 });

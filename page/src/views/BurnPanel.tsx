@@ -3,7 +3,8 @@ import { paletteForClient } from '../lib/colors';
 import { formatHours } from '../lib/hours';
 import { currencyOf, formatMoney } from '../lib/money';
 import type { BurnSummary } from '../records';
-import { useAppStore } from '../store';
+import { lastCall, sameList, useAppStore, useEqualSelector } from '../store';
+import { shallow } from 'zustand/shallow';
 import { overlayBurnSummaries } from './burnOverlay';
 
 /** The whole number nearest to `value`, halves going up. */
@@ -147,6 +148,13 @@ interface CardProps {
   currencySymbol: string;
 }
 
+/** Two summaries with the same figures (the overlay makes a new record at every edit). */
+const sameSummary = (a: BurnSummary, b: BurnSummary): boolean => a === b || shallow(a, b);
+
+/** A card is drawn again only when its figures or the currency change. */
+const sameCard = (a: CardProps, b: CardProps): boolean =>
+  sameSummary(a.summary, b.summary) && a.currencyCode === b.currencyCode && a.currencySymbol === b.currencySymbol;
+
 const LargeCard = memo(function LargeCard({ summary, currencyCode, currencySymbol }: CardProps) {
   const accent = paletteForClient(summary.clientId).accent;
   return (
@@ -175,7 +183,7 @@ const LargeCard = memo(function LargeCard({ summary, currencyCode, currencySymbo
       </div>
     </CardFrame>
   );
-});
+}, sameCard);
 
 const CompactCard = memo(function CompactCard({ summary }: CardProps) {
   const accent = paletteForClient(summary.clientId).accent;
@@ -200,25 +208,26 @@ const CompactCard = memo(function CompactCard({ summary }: CardProps) {
       </div>
     </CardFrame>
   );
-});
+}, sameCard);
 
 /** Burn, pace, days left and overage of every active client, following unsaved edits. */
 export function BurnPanel() {
-  const burnSummaries = useAppStore((s) => s.burnSummaries);
-  const clients = useAppStore((s) => s.clients);
-  const rows = useAppStore((s) => s.rows);
-  const savedRows = useAppStore((s) => s.savedRows);
-  const weekStart = useAppStore((s) => s.weekStart);
+  const noClients = useAppStore((s) => s.clients.length === 0);
   const config = useAppStore((s) => s.config);
   const burnCompact = useAppStore((s) => s.burnCompact);
   const toggleBurnCompact = useAppStore((s) => s.toggleBurnCompact);
 
-  const shown = useMemo(
-    () => overlayBurnSummaries(burnSummaries, clients, weekStart, rows, savedRows),
-    [burnSummaries, clients, weekStart, rows, savedRows],
+  // The overlay follows every edit of the grid, but the panel is drawn again only when a
+  // figure it shows changes: not for notes, nor for hours outside the month.
+  const overlay = useMemo(() => lastCall(overlayBurnSummaries), []);
+  const shown = useAppStore(
+    useEqualSelector(
+      (s) => overlay(s.burnSummaries, s.clients, s.weekStart, s.rows, s.savedRows),
+      (a, b) => sameList(a, b, sameSummary),
+    ),
   );
 
-  if (clients.length === 0) return <SetupCard />;
+  if (noClients) return <SetupCard />;
 
   const currency = currencyOf(config);
   const Card = burnCompact ? CompactCard : LargeCard;

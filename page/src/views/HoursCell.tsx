@@ -1,4 +1,4 @@
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { memo, useRef, useState, type KeyboardEvent } from 'react';
 import { filterHoursInput, settleHoursText } from './hoursInput';
 
 export interface HoursCellProps {
@@ -13,9 +13,11 @@ export interface HoursCellProps {
 
 /**
  * The text field of one day of one grid row. It lets only the characters of an hours text
- * through while the user types, and settles the text when the user leaves the field.
+ * through while the user types, and settles the text when the user leaves the field. It is
+ * drawn again only when one of its inputs changes, so typing in one cell leaves the row's
+ * other cells alone.
  */
-export function HoursCell({ cellId, value, onChange, onKeyDown, compactView }: HoursCellProps) {
+export const HoursCell = memo(function HoursCell({ cellId, value, onChange, onKeyDown, compactView }: HoursCellProps) {
   const [shown, setShown] = useState(value);
   const [lastValue, setLastValue] = useState(value);
   const focusText = useRef(value);
@@ -54,4 +56,4 @@ export function HoursCell({ cellId, value, onChange, onKeyDown, compactView }: H
       }`}
     />
   );
-}
+});

@@ -5,6 +5,7 @@ import type { RowData } from '../records';
 import { useAppStore, type AppStateStore } from '../store';
 import { WeeklyGrid } from './WeeklyGrid';
 import { freshViewStore, makeClient, makeRow, setStore } from '../testing/fixtures';
+import { startRenderLog } from '../testing/renderLog';
 
 const acme = makeClient({ id: 'a', name: 'Acme', projects: ['Design', 'Support', 'Ops'] });
 const beta = makeClient({ id: 'b', name: 'Beta', projects: ['Build'] });
@@ -228,5 +229,64 @@ describe('WeeklyGrid client tabs', () => {
     const add = screen.getByRole('button', { name: '+ Add row' }) as HTMLButtonElement;
     expect(add.disabled).toBe(true);
     expect(add.title).toBe('All active client projects are already on this week');
+  });
+});
+
+describe('WeeklyGrid drawing', () => {
+  const week = () => [
+    row('a', 'Design', ['1', '', '2']),
+    row('a', 'Support', ['1.5']),
+    row('b', 'Build', ['', '3']),
+  ];
+
+  it('draws again only the typed row, its one cell and the totals for a keystroke', async () => {
+    const user = userEvent.setup();
+    show(week());
+    await user.click(cell(1, 4));
+    const log = startRenderLog();
+    await user.keyboard('7');
+    expect(useAppStore.getState().rows[1].days[1]).toBe('7');
+    expect(log.props('GridRow').map((p) => p.rowIndex)).toEqual([1]);
+    expect(log.props('HoursCell').map((p) => p.cellId)).toEqual(['1-4']);
+    expect(log.count('GridFooter')).toBe(1);
+    expect(log.count('WeeklyGrid')).toBe(0);
+    expect(within(screen.getAllByRole('row')[4]).getAllByRole('cell')[2].textContent).toBe('10h');
+  });
+
+  it('leaves the totals alone for notes and for a text of the same hours', async () => {
+    const user = userEvent.setup();
+    show(week());
+    await user.click(cell(2, 2));
+    let log = startRenderLog();
+    await user.keyboard('x');
+    expect(log.props('GridRow').map((p) => p.rowIndex)).toEqual([2]);
+    expect(log.count('GridFooter')).toBe(0);
+    expect(log.count('HoursCell')).toBe(0);
+    await user.click(cell(1, 3));
+    await user.keyboard('{End}');
+    log = startRenderLog();
+    await user.keyboard('0');
+    expect(useAppStore.getState().rows[1].days[0]).toBe('1.50');
+    expect(log.count('GridFooter')).toBe(0);
+  });
+
+  it('gives the other rows new choices when a row takes a client’s last project', async () => {
+    const user = userEvent.setup();
+    show([row('b', 'Build'), row('a', 'Design'), row('a', 'Support'), row('', '')]);
+    const clientOptions = (r: number) => [...(cell(r, 0) as HTMLSelectElement).options].map((o) => [o.text, o.disabled]);
+    const projectOptions = (r: number) => [...(cell(r, 1) as HTMLSelectElement).options].map((o) => o.text);
+    expect(clientOptions(0)).toEqual([['Choose client...', false], ['Acme', false], ['Beta', false]]);
+    expect(projectOptions(1)).toEqual(['Design', 'Ops']);
+    await user.selectOptions(cell(3, 0), 'a');
+    expect(useAppStore.getState().rows[3].project).toBe('Ops');
+    expect(clientOptions(0)).toEqual([
+      ['Choose client...', false],
+      ['Acme - all projects already on this week', true],
+      ['Beta', false],
+    ]);
+    expect(projectOptions(1)).toEqual(['Design']);
+    await user.selectOptions(cell(3, 0), '');
+    expect(clientOptions(0)).toEqual([['Choose client...', false], ['Acme', false], ['Beta', false]]);
+    expect(projectOptions(1)).toEqual(['Design', 'Ops']);
   });
 });

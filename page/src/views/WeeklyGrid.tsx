@@ -1,49 +1,85 @@
 import { memo, useMemo, useRef, type KeyboardEvent } from 'react';
 import { formatDayHeader, weekDates } from '../lib/dates';
 import { paletteForClient } from '../lib/colors';
-import { dayHoursTotal, rowHoursTotal, weekHoursTotal } from '../lib/hours';
+import { dayHoursTotal, weekHoursTotal } from '../lib/hours';
 import type { Client, RowData } from '../records';
-import { useAppStore } from '../store';
-import { HoursCell } from './HoursCell';
-import {
-  CLIENT_COLUMN,
-  FIRST_DAY_COLUMN,
-  cellAddress,
-  displayedRowIndices,
-  handleCellKey,
-  shownTabClient,
-  type GridNavigator,
-} from './gridNavigation';
-import { activeClientsOf, clientSelectable, freeProjects, isWeekend, projectChoices } from './gridRules';
+import { sameList, useAppStore, useEqualSelector } from '../store';
+import { GridRow, type ClientOption, type ProjectChoice, type RowHandlers } from './GridRow';
+import { displayedRowIndices, handleCellKey, shownTabClient, type GridNavigator } from './gridNavigation';
+import { activeClientsOf, clientSelectable, isWeekend, projectChoices, sameRowLayout, weekProjects } from './gridRules';
 
-const PROJECT_COLUMN = 1;
-const NOTES_COLUMN = 2;
 const COLUMN_COUNT = 12;
 
-interface ClientOption {
-  id: string;
-  label: string;
-  disabled: boolean;
+/** The client and project choices of the rows, worked out for a row when it is first drawn. */
+interface GridChoices {
+  clientOptions(rowIndex: number): ClientOption[];
+  clientSelected(rowIndex: number): string;
+  projectChoice(rowIndex: number): ProjectChoice;
+  /** Whether some client (the tab client in client-tabs mode) still has a free project. */
+  addEnabled: boolean;
 }
 
-/** The project choice of one row: its options, the selected value, and whether it is usable. */
-interface ProjectChoice {
-  options: { value: string; label: string }[];
-  value: string;
-  disabled: boolean;
-}
-
-function clientOptionsFor(
+/**
+ * The choices of a week's rows. `rows` need only be right in their clients and projects: the
+ * choices depend on nothing else of them.
+ */
+function gridChoices(
   rows: readonly RowData[],
-  rowIndex: number,
+  clients: readonly Client[],
   activeClients: readonly Client[],
-  freeOnWeek: (client: Client) => readonly string[],
-): ClientOption[] {
-  return activeClients.map((client) =>
-    clientSelectable(rows, rowIndex, client, freeOnWeek)
-      ? { id: client.id, label: client.name, disabled: false }
-      : { id: client.id, label: `${client.name} - all projects already on this week`, disabled: true },
-  );
+  tab: Client | undefined,
+): GridChoices {
+  const projects = weekProjects(rows);
+  const clientsById = new Map(clients.map((client) => [client.id, client]));
+
+  // Each client's free projects over the whole week, worked out once.
+  const freeCache = new Map<Client, string[]>();
+  const freeOnWeek = (client: Client): string[] => {
+    let free = freeCache.get(client);
+    if (!free) {
+      free = projects.free(client);
+      freeCache.set(client, free);
+    }
+    return free;
+  };
+
+  // A row's client options depend only on the row's own client: one list per client id.
+  const optionsCache = new Map<string, ClientOption[]>();
+  const clientOptions = (rowIndex: number): ClientOption[] => {
+    const clientId = rows[rowIndex].clientId;
+    let options = optionsCache.get(clientId);
+    if (!options) {
+      options = activeClients.map((client) =>
+        clientSelectable(rows, rowIndex, client, freeOnWeek)
+          ? { id: client.id, label: client.name, disabled: false }
+          : { id: client.id, label: `${client.name} - all projects already on this week`, disabled: true },
+      );
+      optionsCache.set(clientId, options);
+    }
+    return options;
+  };
+
+  const choiceCache = new Map<number, ProjectChoice>();
+  const projectChoice = (rowIndex: number): ProjectChoice => {
+    let choice = choiceCache.get(rowIndex);
+    if (!choice) {
+      choice = projectChoiceFor(rows[rowIndex], rowIndex, rows, clientsById, projects);
+      choiceCache.set(rowIndex, choice);
+    }
+    return choice;
+  };
+
+  return {
+    clientOptions,
+    clientSelected: (rowIndex) => {
+      const clientId = rows[rowIndex].clientId;
+      return clientOptions(rowIndex).some((o) => o.id === clientId) ? clientId : '';
+    },
+    projectChoice,
+    addEnabled: tab
+      ? freeOnWeek(tab).length > 0
+      : activeClients.some((client) => freeOnWeek(client).length > 0),
+  };
 }
 
 function projectChoiceFor(
@@ -51,6 +87,7 @@ function projectChoiceFor(
   rowIndex: number,
   rows: readonly RowData[],
   clientsById: ReadonlyMap<string, Client>,
+  projects: ReturnType<typeof weekProjects>,
 ): ProjectChoice {
   const client = clientsById.get(row.clientId);
   if (!client) {
@@ -58,7 +95,7 @@ function projectChoiceFor(
     if (row.project !== '') options.push({ value: row.project, label: row.project });
     return { options, value: row.project, disabled: true };
   }
-  const options = projectChoices(row.project, client, rows, rowIndex).map((p) => ({ value: p, label: p }));
+  const options = projectChoices(row.project, client, rows, rowIndex, projects).map((p) => ({ value: p, label: p }));
   if (row.project.trim() === '') {
     // The row holds no project yet: say so instead of showing the first project as chosen.
     return { options: [{ value: '', label: 'Choose project...' }, ...options], value: '', disabled: false };
@@ -66,166 +103,53 @@ function projectChoiceFor(
   return { options, value: row.project.trim(), disabled: false };
 }
 
-const sameClientOptions = (a: readonly ClientOption[], b: readonly ClientOption[]) =>
-  a === b ||
-  (a.length === b.length && a.every((o, i) => o.id === b[i].id && o.label === b[i].label && o.disabled === b[i].disabled));
-
-const sameProjectChoice = (a: ProjectChoice, b: ProjectChoice) =>
-  a === b ||
-  (a.value === b.value &&
-  a.disabled === b.disabled &&
-  a.options.length === b.options.length &&
-  a.options.every((o, i) => o.value === b.options[i].value && o.label === b.options[i].label));
-
-interface GridRowProps {
-  row: RowData;
-  rowIndex: number;
-  clientOptions: ClientOption[];
-  clientSelected: string;
-  projectChoice: ProjectChoice;
-  weekend: readonly boolean[];
-  compactView: boolean;
-  notesWrap: boolean;
-  onKey: (event: KeyboardEvent<HTMLElement>, rowIndex: number, column: number, arrowsAcross: boolean) => void;
+/** The daily and week totals of the displayed rows, as the footer shows them. */
+function footerTotals(rows: readonly RowData[], displayed: readonly number[]): string[] {
+  // A row removed a moment ago may still be listed until the grid is drawn again.
+  const shown = displayed.map((index) => rows[index]).filter((row): row is RowData => row !== undefined);
+  return [...Array.from({ length: 7 }, (_, day) => dayHoursTotal(shown, day)), weekHoursTotal(shown)];
 }
 
-/** One row of the grid; drawn again only when its own row or choices change. */
-const GridRow = memo(
-  function GridRow({
-    row,
-    rowIndex,
-    clientOptions,
-    clientSelected,
-    projectChoice,
-    weekend,
-    compactView,
-    notesWrap,
-    onKey,
-  }: GridRowProps) {
-    const updateRowClient = useAppStore((s) => s.updateRowClient);
-    const updateProject = useAppStore((s) => s.updateProject);
-    const updateNotes = useAppStore((s) => s.updateNotes);
-    const updateDay = useAppStore((s) => s.updateDay);
-    const deleteRow = useAppStore((s) => s.deleteRow);
-
-    const controlPad = compactView ? 'py-0.5' : 'py-1';
-    const control = `w-full rounded-md border border-zinc-200 bg-white px-2 ${controlPad} text-sm text-zinc-900 focus:border-slate-800 focus:outline-none disabled:bg-zinc-50 disabled:text-zinc-400`;
-    const dot = row.clientId ? paletteForClient(row.clientId).accent : 'transparent';
-    const cellKey = (column: number, arrowsAcross = false) => (event: KeyboardEvent<HTMLElement>) =>
-      onKey(event, rowIndex, column, arrowsAcross);
-
-    return (
-      <tr className={`border-t border-zinc-100 ${notesWrap ? 'align-top' : 'align-middle'}`}>
-        <td className="px-2 py-1">
-          <div className="flex items-center gap-2">
-            <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ backgroundColor: dot }} aria-hidden="true" />
-            <select
-              aria-label="Client"
-              data-grid-cell={cellAddress(rowIndex, CLIENT_COLUMN)}
-              className={control}
-              value={clientSelected}
-              onChange={(event) => updateRowClient(rowIndex, event.target.value)}
-              onKeyDown={cellKey(CLIENT_COLUMN)}
-            >
-              <option value="">Choose client...</option>
-              {clientOptions.map((option) => (
-                <option key={option.id} value={option.id} disabled={option.disabled}>
-                  {option.label}
-                </option>
-              ))}
-            </select>
-          </div>
-        </td>
-        <td className="px-2 py-1">
-          <select
-            aria-label="Project"
-            data-grid-cell={cellAddress(rowIndex, PROJECT_COLUMN)}
-            className={control}
-            value={projectChoice.value}
-            disabled={projectChoice.disabled}
-            onChange={(event) => updateProject(rowIndex, event.target.value)}
-            onKeyDown={cellKey(PROJECT_COLUMN)}
-          >
-            {projectChoice.options.map((option, i) => (
-              <option key={`${i}-${option.value}`} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </select>
-        </td>
-        <td className="px-2 py-1">
-          {notesWrap ? (
-            <textarea
-              aria-label="Notes"
-              data-grid-cell={cellAddress(rowIndex, NOTES_COLUMN)}
-              rows={2}
-              placeholder="Work summary"
-              className={`${control} min-h-[42px] resize-y`}
-              value={row.notes ?? ''}
-              onChange={(event) => updateNotes(rowIndex, event.target.value)}
-              onKeyDown={cellKey(NOTES_COLUMN)}
-            />
-          ) : (
-            <input
-              type="text"
-              aria-label="Notes"
-              data-grid-cell={cellAddress(rowIndex, NOTES_COLUMN)}
-              placeholder="Work summary"
-              className={control}
-              value={row.notes ?? ''}
-              onChange={(event) => updateNotes(rowIndex, event.target.value)}
-              onKeyDown={cellKey(NOTES_COLUMN)}
-            />
-          )}
+/** The footer reads the rows itself, so a keystroke draws it again only when a total changes. */
+const GridFooter = memo(function GridFooter({
+  displayed,
+  weekend,
+  headPad,
+}: {
+  displayed: readonly number[];
+  weekend: readonly boolean[];
+  headPad: string;
+}) {
+  const totals = useAppStore(useEqualSelector((s) => footerTotals(s.rows, displayed), sameList));
+  return (
+    <tfoot>
+      <tr className="border-t border-zinc-200 bg-zinc-50/60">
+        <td colSpan={3} className={`px-3 ${headPad} text-left text-xs font-semibold uppercase tracking-wide text-zinc-500`}>
+          Daily Total
         </td>
         {weekend.map((isWeekendDay, day) => (
-          <td key={day} className={`p-0 ${isWeekendDay ? 'bg-zinc-50' : ''}`}>
-            <HoursCell
-              cellId={cellAddress(rowIndex, FIRST_DAY_COLUMN + day)}
-              value={row.days[day] ?? ''}
-              onChange={(text) => updateDay(rowIndex, day, text)}
-              onKeyDown={cellKey(FIRST_DAY_COLUMN + day, true)}
-              compactView={compactView}
-            />
+          <td
+            key={day}
+            className={`px-1 ${headPad} text-center text-sm font-semibold tabular-nums text-zinc-700 ${
+              isWeekendDay ? 'bg-zinc-100' : ''
+            }`}
+          >
+            {totals[day]}
           </td>
         ))}
-        <td
-          className={`bg-zinc-100 px-2 text-center text-sm font-bold tabular-nums text-zinc-900 ${
-            compactView ? 'py-1' : 'py-2'
-          }`}
-        >
-          {rowHoursTotal(row.days)}
-        </td>
-        <td className="px-1 text-center">
-          <button
-            type="button"
-            title="Remove row"
-            aria-label="Remove row"
-            className="h-7 w-7 rounded-md text-base leading-none text-zinc-400 hover:bg-red-50 hover:text-red-600"
-            onClick={() => deleteRow(rowIndex)}
-          >
-            ×
-          </button>
-        </td>
+        <td className={`px-2 ${headPad} text-center text-sm font-bold tabular-nums text-zinc-950`}>{totals[7]}</td>
+        <td />
       </tr>
-    );
-  },
-  (a, b) =>
-    a.row === b.row &&
-    a.rowIndex === b.rowIndex &&
-    a.clientSelected === b.clientSelected &&
-    a.compactView === b.compactView &&
-    a.notesWrap === b.notesWrap &&
-    a.onKey === b.onKey &&
-    a.weekend.every((w, i) => w === b.weekend[i]) &&
-    sameClientOptions(a.clientOptions, b.clientOptions) &&
-    sameProjectChoice(a.projectChoice, b.projectChoice),
-);
+    </tfoot>
+  );
+});
 
 /** The week's hours: one row per client and project, seven day cells, and the totals. */
 export function WeeklyGrid() {
   const weekStart = useAppStore((s) => s.weekStart);
-  const rows = useAppStore((s) => s.rows);
+  // The rows as of the last change of their clients, projects or number: typing hours or
+  // notes does not draw the grid again, only the row typed in (it reads its own row).
+  const layoutRows = useAppStore(useEqualSelector((s) => s.rows, sameRowLayout));
   const clients = useAppStore((s) => s.clients);
   const isLoading = useAppStore((s) => s.isLoading);
   const compactView = useAppStore((s) => s.compactView);
@@ -235,15 +159,29 @@ export function WeeklyGrid() {
   const dateFormat = useAppStore((s) => s.config?.dateFormat);
   const addRow = useAppStore((s) => s.addRow);
   const setActiveClientId = useAppStore((s) => s.setActiveClientId);
+  const updateRowClient = useAppStore((s) => s.updateRowClient);
+  const updateProject = useAppStore((s) => s.updateProject);
+  const updateNotes = useAppStore((s) => s.updateNotes);
+  const updateDay = useAppStore((s) => s.updateDay);
+  const deleteRow = useAppStore((s) => s.deleteRow);
 
   const container = useRef<HTMLDivElement>(null);
-  // Project choices by row, kept while neither the row nor the week's clients and projects
-  // change, so a keystroke in a day cell works out only its own row again.
-  const choiceCache = useRef(new WeakMap<RowData, { signature: string; choice: ProjectChoice }>());
+
+  const view = useMemo(
+    () => ({ rows: layoutRows, clients, clientTabs, activeClientId }),
+    [layoutRows, clients, clientTabs, activeClientId],
+  );
+  const activeClients = useMemo(() => activeClientsOf(clients), [clients]);
+  const tab = useMemo(() => shownTabClient(view), [view]);
+  const displayed = useMemo(() => displayedRowIndices(view), [view]);
+  const choices = useMemo(
+    () => gridChoices(layoutRows, clients, activeClients, tab),
+    [layoutRows, clients, activeClients, tab],
+  );
 
   // The key handler reads the store as it is when the key arrives, so it stays one stable
   // function and the rows need not be drawn again for it.
-  const onKey = useMemo(() => {
+  const handlers = useMemo<RowHandlers>(() => {
     const nav: GridNavigator = {
       view: () => {
         const s = useAppStore.getState();
@@ -252,9 +190,16 @@ export function WeeklyGrid() {
       container: () => container.current,
       addRow: (client) => useAppStore.getState().addRow(client),
     };
-    return (event: KeyboardEvent<HTMLElement>, rowIndex: number, column: number, arrowsAcross: boolean) =>
-      handleCellKey(nav, event, rowIndex, column, arrowsAcross);
-  }, []);
+    return {
+      updateRowClient,
+      updateProject,
+      updateNotes,
+      updateDay,
+      deleteRow,
+      onKey: (event: KeyboardEvent<HTMLElement>, rowIndex: number, column: number, arrowsAcross: boolean) =>
+        handleCellKey(nav, event, rowIndex, column, arrowsAcross),
+    };
+  }, [updateRowClient, updateProject, updateNotes, updateDay, deleteRow]);
 
   const dates = useMemo(() => weekDates(weekStart), [weekStart]);
   const weekend = useMemo(() => dates.map(isWeekend), [dates]);
@@ -262,55 +207,11 @@ export function WeeklyGrid() {
 
   if (isLoading) {
     return (
-      <div className="flex h-48 items-center justify-center rounded-xl border border-zinc-200 bg-white">
+      <div ref={container} className="flex h-48 items-center justify-center rounded-xl border border-zinc-200 bg-white">
         <span className="animate-pulse text-sm text-zinc-500">Loading usage...</span>
       </div>
     );
   }
-
-  const view = { rows, clients, clientTabs, activeClientId };
-  const activeClients = activeClientsOf(clients);
-  const tab = shownTabClient(view);
-  const displayed = displayedRowIndices(view);
-  const displayedRows = displayed.map((i) => rows[i]);
-  const clientsById = new Map(clients.map((client) => [client.id, client]));
-
-  // Each client's free projects over the whole week, worked out once per redraw.
-  const freeCache = new Map<Client, string[]>();
-  const freeOnWeek = (client: Client): string[] => {
-    let free = freeCache.get(client);
-    if (!free) {
-      free = freeProjects(client, rows);
-      freeCache.set(client, free);
-    }
-    return free;
-  };
-
-  // A row's client options depend only on the row's own client: one list per client id.
-  const optionsCache = new Map<string, ClientOption[]>();
-  const clientOptionsOf = (rowIndex: number): ClientOption[] => {
-    const clientId = rows[rowIndex].clientId;
-    let options = optionsCache.get(clientId);
-    if (!options) {
-      options = clientOptionsFor(rows, rowIndex, activeClients, freeOnWeek);
-      optionsCache.set(clientId, options);
-    }
-    return options;
-  };
-
-  const signature = JSON.stringify([clients, rows.map((r) => [r.clientId, r.project])]);
-  const projectChoiceOf = (rowIndex: number): ProjectChoice => {
-    const row = rows[rowIndex];
-    const cached = choiceCache.current.get(row);
-    if (cached && cached.signature === signature) return cached.choice;
-    const choice = projectChoiceFor(row, rowIndex, rows, clientsById);
-    choiceCache.current.set(row, { signature, choice });
-    return choice;
-  };
-
-  const addEnabled = tab
-    ? freeOnWeek(tab).length > 0
-    : activeClients.some((client) => freeOnWeek(client).length > 0);
 
   const headPad = compactView ? 'py-1' : 'py-2';
   const headCell = `px-2 ${headPad} text-left text-xs font-semibold text-zinc-600`;
@@ -386,59 +287,28 @@ export function WeeklyGrid() {
               </td>
             </tr>
           ) : (
-            displayed.map((rowIndex) => {
-              const row = rows[rowIndex];
-              const clientOptions = clientOptionsOf(rowIndex);
-              const selected = clientOptions.some((o) => o.id === row.clientId) ? row.clientId : '';
-              return (
-                <GridRow
-                  key={rowIndex}
-                  row={row}
-                  rowIndex={rowIndex}
-                  clientOptions={clientOptions}
-                  clientSelected={selected}
-                  projectChoice={projectChoiceOf(rowIndex)}
-                  weekend={weekend}
-                  compactView={compactView}
-                  notesWrap={notesWrap}
-                  onKey={onKey}
-                />
-              );
-            })
+            displayed.map((rowIndex) => (
+              <GridRow
+                key={rowIndex}
+                rowIndex={rowIndex}
+                clientOptions={choices.clientOptions(rowIndex)}
+                clientSelected={choices.clientSelected(rowIndex)}
+                projectChoice={choices.projectChoice(rowIndex)}
+                weekend={weekend}
+                compactView={compactView}
+                notesWrap={notesWrap}
+                handlers={handlers}
+              />
+            ))
           )}
         </tbody>
-        {displayed.length > 0 && (
-          <tfoot>
-            <tr className="border-t border-zinc-200 bg-zinc-50/60">
-              <td
-                colSpan={3}
-                className={`px-3 ${headPad} text-left text-xs font-semibold uppercase tracking-wide text-zinc-500`}
-              >
-                Daily Total
-              </td>
-              {weekend.map((isWeekendDay, day) => (
-                <td
-                  key={day}
-                  className={`px-1 ${headPad} text-center text-sm font-semibold tabular-nums text-zinc-700 ${
-                    isWeekendDay ? 'bg-zinc-100' : ''
-                  }`}
-                >
-                  {dayHoursTotal(displayedRows, day)}
-                </td>
-              ))}
-              <td className={`px-2 ${headPad} text-center text-sm font-bold tabular-nums text-zinc-950`}>
-                {weekHoursTotal(displayedRows)}
-              </td>
-              <td />
-            </tr>
-          </tfoot>
-        )}
+        {displayed.length > 0 && <GridFooter displayed={displayed} weekend={weekend} headPad={headPad} />}
       </table>
       <div className="border-t border-zinc-100 px-3 py-2">
         <button
           type="button"
-          title={addEnabled ? 'Add usage row' : 'All active client projects are already on this week'}
-          disabled={!addEnabled}
+          title={choices.addEnabled ? 'Add usage row' : 'All active client projects are already on this week'}
+          disabled={!choices.addEnabled}
           className="rounded-md px-3 py-1.5 text-sm font-semibold text-slate-700 hover:bg-zinc-100 disabled:cursor-not-allowed disabled:opacity-40 disabled:hover:bg-transparent"
           onClick={() => addRow(tab)}
         >

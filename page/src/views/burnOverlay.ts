@@ -1,6 +1,7 @@
 import { weekDates } from '../lib/dates';
 import { parseHoursText } from '../lib/hours';
 import type { BurnSummary, Client, RowData } from '../records';
+import { rowsEqual } from '../store/rows';
 
 /** Warning percentage of a client the store no longer knows. */
 const DEFAULT_WARNING_PERCENT = 80;
@@ -28,6 +29,16 @@ export function weekPeriodHours(
   return sum;
 }
 
+function rowsByClient(rows: readonly RowData[]): Map<string, RowData[]> {
+  const byClient = new Map<string, RowData[]>();
+  for (const row of rows) {
+    const list = byClient.get(row.clientId);
+    if (list) list.push(row);
+    else byClient.set(row.clientId, [row]);
+  }
+  return byClient;
+}
+
 /**
  * The native burn figures corrected for the grid's unsaved edits, so typed hours show on
  * the cards before they are saved. The figures follow the native rules exactly, so a card
@@ -40,16 +51,20 @@ export function overlayBurnSummaries(
   rows: readonly RowData[],
   savedRows: readonly RowData[],
 ): BurnSummary[] {
-  if (summaries.length === 0 || JSON.stringify(rows) === JSON.stringify(savedRows)) return [...summaries];
+  // Rows equal to the saved rows add nothing to any client (every delta would be 0).
+  if (summaries.length === 0 || rowsEqual(rows, savedRows)) return [...summaries];
 
   const dates = weekDates(weekStart);
   const byId = new Map<string, Client>();
   for (const client of clients) byId.set(client.id, client);
+  // Each client's rows in their order, so a summary reads only its own client's rows.
+  const current = rowsByClient(rows);
+  const saved = rowsByClient(savedRows);
+  const hoursOf = (byClient: Map<string, RowData[]>, summary: BurnSummary) =>
+    weekPeriodHours(byClient.get(summary.clientId) ?? [], dates, summary.clientId, summary.periodStart, summary.periodEnd);
 
   return summaries.map((summary) => {
-    const delta =
-      weekPeriodHours(rows, dates, summary.clientId, summary.periodStart, summary.periodEnd) -
-      weekPeriodHours(savedRows, dates, summary.clientId, summary.periodStart, summary.periodEnd);
+    const delta = hoursOf(current, summary) - hoursOf(saved, summary);
     if (delta === 0) return summary;
 
     const client = byId.get(summary.clientId);

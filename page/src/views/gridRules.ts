@@ -1,5 +1,5 @@
 import type { Client, RowData } from '../records';
-import { clientProjects, projectTaken } from '../store/rows';
+import { clientProjects, projectKey } from '../store/rows';
 
 /**
  * The client's projects that no row of the week uses yet, in the client's order; the row
@@ -7,7 +7,52 @@ import { clientProjects, projectTaken } from '../store/rows';
  * `addRow` finds a project, so the add buttons are enabled exactly when it will.
  */
 export function freeProjects(client: Client, rows: readonly RowData[], leaveOut = -1): string[] {
-  return clientProjects(client).filter((project) => !projectTaken(rows, client.id, project, leaveOut));
+  return weekProjects(rows).free(client, leaveOut);
+}
+
+/**
+ * Row lists with the same number of rows and, row by row, the same client and project: what
+ * these rules (and so the grid's choices, its displayed rows and the add buttons) depend on.
+ * Hours and notes do not count.
+ */
+export const sameRowLayout = (a: readonly RowData[], b: readonly RowData[]): boolean =>
+  a === b ||
+  (a.length === b.length && a.every((x, i) => x === b[i] || (x.clientId === b[i].clientId && x.project === b[i].project)));
+
+/** The week's rows by client and project, for asking `freeProjects` of many clients and rows. */
+export interface WeekProjects {
+  /** `freeProjects` of the client over the rows indexed, leaving out the row at `leaveOut`. */
+  free(client: Client, leaveOut?: number): string[];
+}
+
+/**
+ * Indexes the rows once by client id and project key, so each `free` costs the client's
+ * projects rather than the client's projects times the rows.
+ */
+export function weekProjects(rows: readonly RowData[]): WeekProjects {
+  const byClient = new Map<string, Map<string, number>>();
+  for (const row of rows) {
+    let keys = byClient.get(row.clientId);
+    if (!keys) {
+      keys = new Map();
+      byClient.set(row.clientId, keys);
+    }
+    const key = projectKey(row.project);
+    keys.set(key, (keys.get(key) ?? 0) + 1);
+  }
+  return {
+    free(client, leaveOut = -1) {
+      const keys = byClient.get(client.id);
+      const left = rows[leaveOut];
+      const leftKey = left && left.clientId === client.id ? projectKey(left.project) : null;
+      return clientProjects(client).filter((project) => {
+        const key = projectKey(project);
+        if (client.id === '' || key === '' || !keys) return true;
+        const uses = (keys.get(key) ?? 0) - (key === leftKey ? 1 : 0);
+        return uses === 0;
+      });
+    },
+  };
 }
 
 /** Trims, drops empty texts and keeps the first of texts that are exactly the same. */
@@ -26,16 +71,17 @@ function distinctTrimmed(texts: readonly string[]): string[] {
 /**
  * The options of a row's project choice: the row's own project first (when it has one),
  * then the client's projects that no other row uses. Without a client only the row's own
- * project is offered.
+ * project is offered. `projects`, when given, is `weekProjects` of `rows`.
  */
 export function projectChoices(
   project: string,
   client: Client | undefined,
   rows: readonly RowData[],
   rowIndex: number,
+  projects: WeekProjects = weekProjects(rows),
 ): string[] {
   if (!client) return project === '' ? [] : [project];
-  return distinctTrimmed([project, ...freeProjects(client, rows, rowIndex)]);
+  return distinctTrimmed([project, ...projects.free(client, rowIndex)]);
 }
 
 /**

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 
 export interface ToolbarButtonProps {
   onClick: () => void;
@@ -26,8 +26,17 @@ function look({ primary, attention, pressed }: Pick<ToolbarButtonProps, 'primary
   return 'border-white/15 text-white/75 hover:border-white/30 hover:bg-white/5 hover:text-white enabled:active:bg-black/20';
 }
 
-/** A button of the dark header bar. */
-export function ToolbarButton({ onClick, disabled, title, primary, attention, pressed, menu, children }: ToolbarButtonProps) {
+/** A button of the dark header bar; drawn again only when one of its inputs changes. */
+export const ToolbarButton = memo(function ToolbarButton({
+  onClick,
+  disabled,
+  title,
+  primary,
+  attention,
+  pressed,
+  menu,
+  children,
+}: ToolbarButtonProps) {
   return (
     <button
       type="button"
@@ -42,4 +51,4 @@ export function ToolbarButton({ onClick, disabled, title, primary, attention, pr
       {children}
     </button>
   );
-}
+});
