@@ -290,3 +290,113 @@ describe('WeeklyGrid drawing', () => {
     expect(projectOptions(1)).toEqual(['Design', 'Ops']);
   });
 });
+
+describe('WeeklyGrid rows near the view', () => {
+  const ROW = 40;
+  const HEAD = 50;
+  const VIEW = 400;
+  const many = (count: number) => Array.from({ length: count }, (_, i) => row(i % 2 ? 'b' : 'a', `P${i}`, ['1']));
+  const clients = [
+    makeClient({ id: 'a', name: 'Acme', projects: Array.from({ length: 60 }, (_, i) => `P${2 * i}`) }),
+    makeClient({ id: 'b', name: 'Beta', projects: Array.from({ length: 60 }, (_, i) => `P${2 * i + 1}`) }),
+  ];
+  const drawn = () => [...document.querySelectorAll('tbody tr:not([data-grid-spacer])')];
+  const spacers = () => [...document.querySelectorAll<HTMLElement>('tbody tr[data-grid-spacer]')].map((tr) => tr.style.height);
+  let scrollTop = 0;
+
+  // A layout for jsdom, which has none: the scroll view is VIEW pixels high, the grid's header
+  // HEAD pixels and every row ROW pixels (a spacer row its own height), scrolled by scrollTop.
+  function withLayout() {
+    scrollTop = 0;
+    const rect = (top: number, height: number) =>
+      ({ top, bottom: top + height, height, left: 0, right: 1200, width: 1200, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
+    const heightOf = (tr: Element) => (tr.hasAttribute('data-grid-spacer') ? parseFloat((tr as HTMLElement).style.height) : ROW);
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const bodyTop = HEAD - scrollTop;
+      if (this.hasAttribute('data-test-view')) return rect(0, VIEW);
+      if (this.tagName === 'TBODY') return rect(bodyTop, [...this.children].reduce((sum, tr) => sum + heightOf(tr), 0));
+      if (this.tagName === 'TR' && this.parentElement?.tagName === 'TBODY') {
+        let top = bodyTop;
+        for (const sibling of this.parentElement.children) {
+          if (sibling === this) break;
+          top += heightOf(sibling);
+        }
+        return rect(top, heightOf(this));
+      }
+      if (this.querySelector(':scope > table') || this.textContent === 'Loading usage...') return rect(bodyTop - HEAD, 4000);
+      return rect(0, 0);
+    });
+    setStore({ weekStart: '2026-05-18', clients, rows: many(100), savedRows: many(100), autoSave: false });
+    const view = document.createElement('div');
+    view.setAttribute('data-test-view', '');
+    view.style.overflowY = 'auto';
+    Object.defineProperty(view, 'scrollTop', { get: () => scrollTop, set: (top: number) => (scrollTop = top) });
+    document.body.appendChild(view);
+    render(<WeeklyGrid />, { container: view });
+  }
+
+  const scrollTo = (top: number) => {
+    scrollTop = top;
+    act(() => {
+      document.querySelector('[data-test-view]')!.dispatchEvent(new Event('scroll'));
+    });
+  };
+
+  it('draws the rows in the view and a few beyond it, and space for the others', () => {
+    withLayout();
+    // Rows 0 to 8 fill the 350 pixels under the header; four more are drawn below them.
+    expect(drawn()).toHaveLength(13);
+    expect(cell(12, 0)).toBeTruthy();
+    expect(cell(13, 0)).toBeNull();
+    expect(spacers()).toEqual([`${87 * ROW}px`]);
+    // The totals count every row of the week, drawn or not.
+    const footer = within(document.querySelector('tfoot')!).getAllByRole('cell');
+    expect(footer[1].textContent).toBe('100h');
+  });
+
+  it('draws other rows as the view scrolls', () => {
+    withLayout();
+    scrollTo(2000);
+    // The view shows rows 48.75 to 58.75: rows 44 to 62 are drawn.
+    expect(cell(43, 0)).toBeNull();
+    expect(cell(44, 0)).toBeTruthy();
+    expect(cell(62, 0)).toBeTruthy();
+    expect(cell(63, 0)).toBeNull();
+    expect(spacers()).toEqual([`${44 * ROW}px`, `${37 * ROW}px`]);
+    scrollTo(0);
+    expect(cell(0, 0)).toBeTruthy();
+    expect(cell(44, 0)).toBeNull();
+  });
+
+  it('draws a row the keys move to before giving it the focus', async () => {
+    const user = userEvent.setup();
+    withLayout();
+    await user.click(cell(12, 5));
+    await user.keyboard('{ArrowDown}');
+    expect(focused()).toBe('13-5');
+    // The view moved down just far enough to show row 13 under the header.
+    expect(scrollTop).toBe(14 * ROW - (VIEW - HEAD));
+    await user.keyboard('{ArrowDown}{ArrowDown}');
+    expect(focused()).toBe('15-5');
+    scrollTo(2000);
+    // From row 44, the first one drawn, up to row 43, which was not.
+    await user.click(cell(44, 3));
+    await user.keyboard('{ArrowUp}');
+    expect(focused()).toBe('43-3');
+  });
+
+  it('keeps the row with the focus, and what it holds, while the view is elsewhere', async () => {
+    const user = userEvent.setup();
+    withLayout();
+    await user.click(cell(5, 4));
+    await user.keyboard('1h 30');
+    scrollTo(2000);
+    expect(focused()).toBe('5-4');
+    expect(cell(44, 0)).toBeTruthy();
+    expect(spacers()).toEqual([`${5 * ROW}px`, `${38 * ROW}px`, `${37 * ROW}px`]);
+    await user.tab();
+    // Leaving the cell completed its text, and the focus went on to the next day.
+    expect(useAppStore.getState().rows[5].days[1]).toBe('1h 30m');
+    expect(focused()).toBe('5-5');
+  });
+});

@@ -1,4 +1,4 @@
-import { memo, useMemo, useRef, type KeyboardEvent } from 'react';
+import { memo, useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { formatDayHeader, weekDates } from '../lib/dates';
 import { paletteForClient } from '../lib/colors';
 import { dayHoursTotal, weekHoursTotal } from '../lib/hours';
@@ -7,6 +7,7 @@ import { sameList, useAppStore, useEqualSelector } from '../store';
 import { GridRow, type ClientOption, type ProjectChoice, type RowHandlers } from './GridRow';
 import { displayedRowIndices, handleCellKey, shownTabClient, type GridNavigator } from './gridNavigation';
 import { activeClientsOf, clientSelectable, isWeekend, projectChoices, sameRowLayout, weekProjects } from './gridRules';
+import { useRowWindow } from './useRowWindow';
 
 const COLUMN_COUNT = 12;
 
@@ -144,6 +145,15 @@ const GridFooter = memo(function GridFooter({
   );
 });
 
+/** Empty space of the height of the rows it stands for, which are not drawn. */
+function SpacerRow({ height }: { height: number }) {
+  return (
+    <tr data-grid-spacer="" aria-hidden="true" style={{ height }}>
+      <td colSpan={COLUMN_COUNT} className="p-0" />
+    </tr>
+  );
+}
+
 /** The week's hours: one row per client and project, seven day cells, and the totals. */
 export function WeeklyGrid() {
   const weekStart = useAppStore((s) => s.weekStart);
@@ -166,6 +176,7 @@ export function WeeklyGrid() {
   const deleteRow = useAppStore((s) => s.deleteRow);
 
   const container = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLTableSectionElement>(null);
 
   const view = useMemo(
     () => ({ rows: layoutRows, clients, clientTabs, activeClientId }),
@@ -178,6 +189,8 @@ export function WeeklyGrid() {
     () => gridChoices(layoutRows, clients, activeClients, tab),
     [layoutRows, clients, activeClients, tab],
   );
+  const rowWindow = useRowWindow(displayed, container, body);
+  const { reveal } = rowWindow;
 
   // The key handler reads the store as it is when the key arrives, so it stays one stable
   // function and the rows need not be drawn again for it.
@@ -189,6 +202,7 @@ export function WeeklyGrid() {
       },
       container: () => container.current,
       addRow: (client) => useAppStore.getState().addRow(client),
+      reveal,
     };
     return {
       updateRowClient,
@@ -199,7 +213,7 @@ export function WeeklyGrid() {
       onKey: (event: KeyboardEvent<HTMLElement>, rowIndex: number, column: number, arrowsAcross: boolean) =>
         handleCellKey(nav, event, rowIndex, column, arrowsAcross),
     };
-  }, [updateRowClient, updateProject, updateNotes, updateDay, deleteRow]);
+  }, [reveal, updateRowClient, updateProject, updateNotes, updateDay, deleteRow]);
 
   const dates = useMemo(() => weekDates(weekStart), [weekStart]);
   const weekend = useMemo(() => dates.map(isWeekend), [dates]);
@@ -213,6 +227,32 @@ export function WeeklyGrid() {
     );
   }
 
+  // The drawn rows in order, and space for each run of rows between them that is not drawn.
+  const bodyRows = () => {
+    const { drawn, pitch } = rowWindow;
+    const items: ReactNode[] = [];
+    let next = 0;
+    for (const position of drawn) {
+      if (position > next) items.push(<SpacerRow key={`space-${next}`} height={(position - next) * pitch} />);
+      const rowIndex = displayed[position];
+      items.push(
+        <GridRow
+          key={rowIndex}
+          rowIndex={rowIndex}
+          clientOptions={choices.clientOptions(rowIndex)}
+          clientSelected={choices.clientSelected(rowIndex)}
+          projectChoice={choices.projectChoice(rowIndex)}
+          weekend={weekend}
+          compactView={compactView}
+          notesWrap={notesWrap}
+          handlers={handlers}
+        />,
+      );
+      next = position + 1;
+    }
+    if (next < displayed.length) items.push(<SpacerRow key={`space-${next}`} height={(displayed.length - next) * pitch} />);
+    return items;
+  };
   const headPad = compactView ? 'py-1' : 'py-2';
   const headCell = `px-2 ${headPad} text-left text-xs font-semibold text-zinc-600`;
   const minWidths = compactView
@@ -220,7 +260,7 @@ export function WeeklyGrid() {
     : { client: 'min-w-[220px]', project: 'min-w-[180px]', notes: 'min-w-[260px]', day: 'min-w-[72px]', total: 'min-w-[90px]' };
 
   return (
-    <div className="overflow-x-auto rounded-xl border border-zinc-200 bg-white" ref={container}>
+    <div className="overflow-x-auto rounded-xl border border-zinc-200 bg-white" ref={container} onFocus={rowWindow.onFocus}>
       {clientTabs && activeClients.length > 0 && (
         <div className="flex flex-wrap gap-2 border-b border-zinc-200 px-3 py-2" role="tablist">
           {activeClients.map((client) => {
@@ -279,7 +319,7 @@ export function WeeklyGrid() {
             <th className="w-8" aria-label="Remove" />
           </tr>
         </thead>
-        <tbody>
+        <tbody ref={body}>
           {displayed.length === 0 ? (
             <tr>
               <td colSpan={COLUMN_COUNT} className="px-4 py-8 text-center text-sm text-zinc-500">
@@ -287,19 +327,7 @@ export function WeeklyGrid() {
               </td>
             </tr>
           ) : (
-            displayed.map((rowIndex) => (
-              <GridRow
-                key={rowIndex}
-                rowIndex={rowIndex}
-                clientOptions={choices.clientOptions(rowIndex)}
-                clientSelected={choices.clientSelected(rowIndex)}
-                projectChoice={choices.projectChoice(rowIndex)}
-                weekend={weekend}
-                compactView={compactView}
-                notesWrap={notesWrap}
-                handlers={handlers}
-              />
-            ))
+            bodyRows()
           )}
         </tbody>
         {displayed.length > 0 && <GridFooter displayed={displayed} weekend={weekend} headPad={headPad} />}

@@ -44,10 +44,13 @@ export interface GridNavigator {
   container(): ParentNode | null;
   /** Appends a row as the add button does: for the tab client in client-tabs mode. */
   addRow(client: Client | undefined): void;
+  /** Draws the row's cells now when the grid has left them out (it draws the rows near the view). */
+  reveal?(rowIndex: number): void;
 }
 
 /** Gives the keyboard focus to the addressed cell; nothing when there is none. */
 export function focusCell(nav: GridNavigator, rowIndex: number, column: number): void {
+  nav.reveal?.(rowIndex);
   const element = nav.container()?.querySelector<HTMLElement>(`[data-grid-cell="${cellAddress(rowIndex, column)}"]`);
   element?.focus();
 }
