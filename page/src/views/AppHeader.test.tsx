@@ -180,7 +180,7 @@ describe('ToolsMenu', () => {
 });
 
 describe('AppHeader drawing', () => {
-  it('draws again only for its own figures, and then only the controls they change', () => {
+  it('draws again for an edit only the controls whose figures it changes', () => {
     const rows = [row('a', 'Design')];
     setStore({ clients: [acme, beta], rows, savedRows: rows, autoSave: false });
     render(<AppHeader />);
@@ -188,10 +188,23 @@ describe('AppHeader drawing', () => {
     act(() => useAppStore.getState().updateDay(0, 0, '2'));
     // Unsaved now and one undo step: the Save button and the tools menu; Add, the week buttons
     // and the week label stay as they were.
-    expect(log.count('AppHeader')).toBe(1);
+    expect(log.count('AppHeader')).toBe(0);
     expect(log.props('ToolbarButton').map((p) => p.title ?? 'Tools')).toEqual(['Save current week', 'Tools']);
+    expect(screen.getByRole('button', { name: 'Save current week' }).className).toContain('amber');
+    log = startRenderLog();
+    act(() => useAppStore.getState().updateDay(0, 0, '3'));
+    expect(log.props('ToolbarButton').map((p) => p.title ?? 'Tools')).toEqual(['Tools']);
     log = startRenderLog();
     act(() => useAppStore.setState({ burnSummaries: [], invoices: [], status: 'Autosaved.' }));
-    expect(log.count('AppHeader')).toBe(0);
+    expect(log.counts()).toEqual({});
+  });
+
+  it('draws the header again when the rows change what Add can do', () => {
+    setStore({ clients: [acme], rows: [row('a', 'Design')], savedRows: [] });
+    render(<AppHeader />);
+    expect(screen.getByRole('button', { name: 'Add usage row' })).toBeTruthy();
+    act(() => useAppStore.getState().addRow(acme));
+    expect(useAppStore.getState().rows.map((r) => r.project)).toEqual(['Design', 'Support']);
+    expect(screen.getByRole('button', { name: 'All active client projects are already on this week' })).toHaveProperty('disabled', true);
   });
 });

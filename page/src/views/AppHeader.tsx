@@ -2,6 +2,7 @@ import { useCallback, useMemo } from 'react';
 import appIcon from '../assets/app_icon.png';
 import { formatWeekLabel } from '../lib/dates';
 import type { Client, RowData } from '../records';
+import { useShallow } from 'zustand/react/shallow';
 import { useAppStore, useEqualSelector } from '../store';
 import { ToolbarButton } from './controls/ToolbarButton';
 import { activeClientsOf, sameRowLayout, tabClient, weekProjects } from './gridRules';
@@ -45,42 +46,100 @@ export function addRowState(
   return { client, disabled, tooltip: addRowTooltip({ activeTab, clientTabs, tabClient: client, tabRoom, anyRoom }) };
 }
 
+/**
+ * The header's Save button. It reads the unsaved state itself, so an edit draws again only this
+ * button of the header.
+ */
+function SaveButton() {
+  const { isLoading, hasUnsavedChanges, autoSave, saveCurrentWeek } = useAppStore(
+    useShallow((s) => ({
+      isLoading: s.isLoading,
+      hasUnsavedChanges: s.hasUnsavedChanges,
+      autoSave: s.autoSave,
+      saveCurrentWeek: s.saveCurrentWeek,
+    })),
+  );
+  return (
+    <ToolbarButton
+      onClick={saveCurrentWeek}
+      disabled={isLoading || !hasUnsavedChanges}
+      title="Save current week"
+      attention={hasUnsavedChanges && !autoSave}
+    >
+      Save
+    </ToolbarButton>
+  );
+}
+
+/** The header's tools menu with the store's counts, flags and actions; an edit changes its undo count. */
+function HeaderTools() {
+  const state = useAppStore(
+    useShallow((s) => ({
+      isLoading: s.isLoading,
+      clientCount: s.clients.length,
+      undoCount: s.undoStack.length,
+      redoCount: s.redoStack.length,
+      autoSave: s.autoSave,
+      compactView: s.compactView,
+      notesWrap: s.notesWrap,
+      clientTabs: s.clientTabs,
+    })),
+  );
+  const actions = useAppStore(
+    useShallow((s) => ({
+      undo: s.undo,
+      redo: s.redo,
+      copyLastWeek: s.copyLastWeek,
+      clearCurrentWeek: s.clearCurrentWeek,
+      exportCsv: s.exportCsv,
+      setShowClients: s.setShowClients,
+      setShowSettings: s.setShowSettings,
+      setShowHelp: s.setShowHelp,
+      setAutoSave: s.setAutoSave,
+      toggleCompactView: s.toggleCompactView,
+      toggleNotesWrap: s.toggleNotesWrap,
+      toggleClientTabs: s.toggleClientTabs,
+    })),
+  );
+  const { autoSave } = state;
+  return (
+    <ToolsMenu
+      {...state}
+      onUndo={actions.undo}
+      onRedo={actions.redo}
+      onCopyWeek={actions.copyLastWeek}
+      onClearWeek={actions.clearCurrentWeek}
+      onExportCsv={actions.exportCsv}
+      onShowClients={() => actions.setShowClients(true)}
+      onShowSettings={() => actions.setShowSettings(true)}
+      onShowHelp={() => actions.setShowHelp(true)}
+      onToggleAutoSave={() => actions.setAutoSave(!autoSave)}
+      onToggleCompactView={actions.toggleCompactView}
+      onToggleNotesWrap={actions.toggleNotesWrap}
+      onToggleClientTabs={actions.toggleClientTabs}
+    />
+  );
+}
+
 /** The dark bar across the top: identity, the week navigator, Add, Save and the tools menu. */
 export function AppHeader() {
-  const weekStart = useAppStore((s) => s.weekStart);
+  const { weekStart, clients, isLoading, consultantName, dateFormat, activeTab, activeClientId, clientTabs } = useAppStore(
+    useShallow((s) => ({
+      weekStart: s.weekStart,
+      clients: s.clients,
+      isLoading: s.isLoading,
+      consultantName: s.config?.consultantName?.trim() ?? '',
+      dateFormat: s.config?.dateFormat,
+      activeTab: s.activeTab,
+      activeClientId: s.activeClientId,
+      clientTabs: s.clientTabs,
+    })),
+  );
   // Add depends on the rows' clients and projects only, not on the hours typed.
   const rows = useAppStore(useEqualSelector((s) => s.rows, sameRowLayout));
-  const undoCount = useAppStore((s) => s.undoStack.length);
-  const redoCount = useAppStore((s) => s.redoStack.length);
-  const clients = useAppStore((s) => s.clients);
-  const isLoading = useAppStore((s) => s.isLoading);
-  const consultantName = useAppStore((s) => s.config?.consultantName?.trim() ?? '');
-  const dateFormat = useAppStore((s) => s.config?.dateFormat);
-  const activeTab = useAppStore((s) => s.activeTab);
-  const hasUnsavedChanges = useAppStore((s) => s.hasUnsavedChanges);
-  const autoSave = useAppStore((s) => s.autoSave);
-  const activeClientId = useAppStore((s) => s.activeClientId);
-  const clientTabs = useAppStore((s) => s.clientTabs);
-  const compactView = useAppStore((s) => s.compactView);
-  const notesWrap = useAppStore((s) => s.notesWrap);
-
-  const prevWeek = useAppStore((s) => s.prevWeek);
-  const nextWeek = useAppStore((s) => s.nextWeek);
-  const homeWeek = useAppStore((s) => s.homeWeek);
-  const addRow = useAppStore((s) => s.addRow);
-  const saveCurrentWeek = useAppStore((s) => s.saveCurrentWeek);
-  const setAutoSave = useAppStore((s) => s.setAutoSave);
-  const undo = useAppStore((s) => s.undo);
-  const redo = useAppStore((s) => s.redo);
-  const copyLastWeek = useAppStore((s) => s.copyLastWeek);
-  const clearCurrentWeek = useAppStore((s) => s.clearCurrentWeek);
-  const exportCsv = useAppStore((s) => s.exportCsv);
-  const setShowClients = useAppStore((s) => s.setShowClients);
-  const setShowSettings = useAppStore((s) => s.setShowSettings);
-  const setShowHelp = useAppStore((s) => s.setShowHelp);
-  const toggleCompactView = useAppStore((s) => s.toggleCompactView);
-  const toggleNotesWrap = useAppStore((s) => s.toggleNotesWrap);
-  const toggleClientTabs = useAppStore((s) => s.toggleClientTabs);
+  const { prevWeek, nextWeek, homeWeek, addRow } = useAppStore(
+    useShallow((s) => ({ prevWeek: s.prevWeek, nextWeek: s.nextWeek, homeWeek: s.homeWeek, addRow: s.addRow })),
+  );
 
   const inBilling = activeTab === 'billing';
   const add = useMemo(
@@ -129,36 +188,8 @@ export function AppHeader() {
         <ToolbarButton onClick={addForTab} disabled={add.disabled} title={add.tooltip} primary>
           Add
         </ToolbarButton>
-        <ToolbarButton
-          onClick={saveCurrentWeek}
-          disabled={isLoading || !hasUnsavedChanges}
-          title="Save current week"
-          attention={hasUnsavedChanges && !autoSave}
-        >
-          Save
-        </ToolbarButton>
-        <ToolsMenu
-          isLoading={isLoading}
-          clientCount={clients.length}
-          undoCount={undoCount}
-          redoCount={redoCount}
-          autoSave={autoSave}
-          compactView={compactView}
-          notesWrap={notesWrap}
-          clientTabs={clientTabs}
-          onUndo={undo}
-          onRedo={redo}
-          onCopyWeek={copyLastWeek}
-          onClearWeek={clearCurrentWeek}
-          onExportCsv={exportCsv}
-          onShowClients={() => setShowClients(true)}
-          onShowSettings={() => setShowSettings(true)}
-          onShowHelp={() => setShowHelp(true)}
-          onToggleAutoSave={() => setAutoSave(!autoSave)}
-          onToggleCompactView={toggleCompactView}
-          onToggleNotesWrap={toggleNotesWrap}
-          onToggleClientTabs={toggleClientTabs}
-        />
+        <SaveButton />
+        <HeaderTools />
       </div>
     </header>
   );

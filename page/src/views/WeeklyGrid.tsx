@@ -3,6 +3,7 @@ import { formatDayHeader, weekDates } from '../lib/dates';
 import { paletteForClient } from '../lib/colors';
 import { dayHoursTotal, weekHoursTotal } from '../lib/hours';
 import type { Client, RowData } from '../records';
+import { useShallow } from 'zustand/react/shallow';
 import { sameList, useAppStore, useEqualSelector } from '../store';
 import { GridRow, type ClientOption, type ProjectChoice, type RowHandlers } from './GridRow';
 import { displayedRowIndices, handleCellKey, shownTabClient, type GridNavigator } from './gridNavigation';
@@ -156,24 +157,32 @@ function SpacerRow({ height }: { height: number }) {
 
 /** The week's hours: one row per client and project, seven day cells, and the totals. */
 export function WeeklyGrid() {
-  const weekStart = useAppStore((s) => s.weekStart);
   // The rows as of the last change of their clients, projects or number: typing hours or
   // notes does not draw the grid again, only the row typed in (it reads its own row).
   const layoutRows = useAppStore(useEqualSelector((s) => s.rows, sameRowLayout));
-  const clients = useAppStore((s) => s.clients);
-  const isLoading = useAppStore((s) => s.isLoading);
-  const compactView = useAppStore((s) => s.compactView);
-  const notesWrap = useAppStore((s) => s.notesWrap);
-  const clientTabs = useAppStore((s) => s.clientTabs);
-  const activeClientId = useAppStore((s) => s.activeClientId);
-  const dateFormat = useAppStore((s) => s.config?.dateFormat);
-  const addRow = useAppStore((s) => s.addRow);
-  const setActiveClientId = useAppStore((s) => s.setActiveClientId);
-  const updateRowClient = useAppStore((s) => s.updateRowClient);
-  const updateProject = useAppStore((s) => s.updateProject);
-  const updateNotes = useAppStore((s) => s.updateNotes);
-  const updateDay = useAppStore((s) => s.updateDay);
-  const deleteRow = useAppStore((s) => s.deleteRow);
+  const { weekStart, clients, isLoading, compactView, notesWrap, clientTabs, activeClientId, dateFormat } = useAppStore(
+    useShallow((s) => ({
+      weekStart: s.weekStart,
+      clients: s.clients,
+      isLoading: s.isLoading,
+      compactView: s.compactView,
+      notesWrap: s.notesWrap,
+      clientTabs: s.clientTabs,
+      activeClientId: s.activeClientId,
+      dateFormat: s.config?.dateFormat,
+    })),
+  );
+  const { addRow, setActiveClientId, updateRowClient, updateProject, updateNotes, updateDay, deleteRow } = useAppStore(
+    useShallow((s) => ({
+      addRow: s.addRow,
+      setActiveClientId: s.setActiveClientId,
+      updateRowClient: s.updateRowClient,
+      updateProject: s.updateProject,
+      updateNotes: s.updateNotes,
+      updateDay: s.updateDay,
+      deleteRow: s.deleteRow,
+    })),
+  );
 
   const container = useRef<HTMLDivElement>(null);
   const body = useRef<HTMLTableSectionElement>(null);
