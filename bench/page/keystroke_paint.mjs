@@ -3,8 +3,10 @@
 // shows the new row, daily and week totals, the burn cards, the header and the status line.
 // Its anchor, measured the same way and interleaved with it burst by burst: a key pressed in a
 // plain text field outside the store, which costs the input and the frame alone.
-// Each key is a digit typed into an empty cell or the backspace that deletes it again, so every
-// key changes the hours, the totals, the burn figures and the unsaved state.
+// Both get the same keys, typed into an empty field: "1", ".", "5" and three backspaces. In the
+// grid every key but the "." and the backspace from "1." to "1" changes the hours, the totals,
+// the burn card and the unsaved state, and two keys of six fill or empty the field, as in real
+// typing.
 import { Key, flow, sleep } from '../../tests/e2e/page/harness.mjs';
 import { busyStore, scrollToCell } from './busy_store.mjs';
 import { record } from './report.mjs';
@@ -15,7 +17,7 @@ const SAMPLES = Number(process.env.SAMPLES || 96);
 const KEY_GAP_MS = Number(process.env.KEY_GAP_MS || 40);
 // Keys are typed in bursts with a pause after each, longer than the autosave delay, so with
 // autosave on every burst is saved (and the burn figures fetched again) before the next one.
-const BURST = 4;
+const BURST_KEYS = ['1', '.', '5', Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE];
 const PAUSE_MS = Number(process.env.PAUSE_MS || 450);
 
 // Installed in the page: for every key pressed in the plain field or a grid cell, the time from
@@ -77,11 +79,10 @@ function keystrokeFlow(rowCount, autoSave) {
     await sleep(300);
     await app.script(INSTALL);
 
-    const burst = (digit) => Array.from({ length: BURST }, (_, i) => (i % 2 === 0 ? digit : Key.BACK_SPACE));
-    for (let b = 0; b < SAMPLES / BURST; b++) {
+    for (let b = 0; b < SAMPLES / BURST_KEYS.length; b++) {
       // Which of the two goes first alternates, so neither always follows the other.
       const order = b % 2 === 0 ? [baseField, cell] : [cell, baseField];
-      for (const field of order) await typeBurst(app, field, burst(field === cell ? '7' : '1'));
+      for (const field of order) await typeBurst(app, field, BURST_KEYS);
     }
     await sleep(300);
     const keys = await app.script(() => window.__keys);
