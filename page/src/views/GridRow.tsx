@@ -8,15 +8,16 @@ import { CLIENT_COLUMN, FIRST_DAY_COLUMN, cellAddress } from './gridNavigation';
 export const PROJECT_COLUMN = 1;
 export const NOTES_COLUMN = 2;
 
-export interface ClientOption {
-  id: string;
+/** One option of a grid select. */
+export interface ChoiceOption {
+  value: string;
   label: string;
-  disabled: boolean;
+  disabled?: boolean;
 }
 
 /** The project choice of one row: its options, the selected value, and whether it is usable. */
 export interface ProjectChoice {
-  options: { value: string; label: string }[];
+  options: ChoiceOption[];
   value: string;
   disabled: boolean;
 }
@@ -33,43 +34,41 @@ export interface RowHandlers {
   onKey: CellKeyHandler;
 }
 
-export const sameClientOptions = (a: readonly ClientOption[], b: readonly ClientOption[]) =>
+export const sameOptions = (a: readonly ChoiceOption[], b: readonly ChoiceOption[]) =>
   a === b ||
-  (a.length === b.length && a.every((o, i) => o.id === b[i].id && o.label === b[i].label && o.disabled === b[i].disabled));
-
-export const sameProjectChoice = (a: ProjectChoice, b: ProjectChoice) =>
-  a === b ||
-  (a.value === b.value &&
-    a.disabled === b.disabled &&
-    a.options.length === b.options.length &&
-    a.options.every((o, i) => o.value === b.options[i].value && o.label === b.options[i].label));
+  (a.length === b.length &&
+    a.every((o, i) => o.value === b[i].value && o.label === b[i].label && !o.disabled === !b[i].disabled));
 
 const controlClass = (compactView: boolean) =>
   `w-full rounded-md border border-zinc-200 bg-white px-2 ${compactView ? 'py-0.5' : 'py-1'} text-sm text-zinc-900 focus:border-slate-800 focus:outline-none disabled:bg-zinc-50 disabled:text-zinc-400`;
 
-interface ClientChoiceProps {
+interface GridSelectProps {
+  label: string;
   rowIndex: number;
-  options: ClientOption[];
-  selected: string;
+  column: number;
+  options: readonly ChoiceOption[];
+  value: string;
+  disabled?: boolean;
   className: string;
-  handlers: RowHandlers;
+  onChoose: (rowIndex: number, value: string) => void;
+  onKey: CellKeyHandler;
 }
 
-/** The row's client select; its option list stays as it is while the row's hours are typed. */
-const ClientChoice = memo(
-  function ClientChoice({ rowIndex, options, selected, className, handlers }: ClientChoiceProps) {
+/** A choice of the row (its client or its project); its options stay as they are while the row's hours are typed. */
+const GridSelect = memo(
+  function GridSelect({ label, rowIndex, column, options, value, disabled, className, onChoose, onKey }: GridSelectProps) {
     return (
       <select
-        aria-label="Client"
-        data-grid-cell={cellAddress(rowIndex, CLIENT_COLUMN)}
+        aria-label={label}
+        data-grid-cell={cellAddress(rowIndex, column)}
         className={className}
-        value={selected}
-        onChange={(event) => handlers.updateRowClient(rowIndex, event.target.value)}
-        onKeyDown={(event) => handlers.onKey(event, rowIndex, CLIENT_COLUMN, false)}
+        value={value}
+        disabled={disabled}
+        onChange={(event) => onChoose(rowIndex, event.target.value)}
+        onKeyDown={(event) => onKey(event, rowIndex, column, false)}
       >
-        <option value="">Choose client...</option>
-        {options.map((option) => (
-          <option key={option.id} value={option.id} disabled={option.disabled}>
+        {options.map((option, i) => (
+          <option key={`${i}-${option.value}`} value={option.value} disabled={option.disabled}>
             {option.label}
           </option>
         ))}
@@ -78,49 +77,19 @@ const ClientChoice = memo(
   },
   (a, b) =>
     a.rowIndex === b.rowIndex &&
-    a.selected === b.selected &&
+    a.column === b.column &&
+    a.value === b.value &&
+    a.disabled === b.disabled &&
     a.className === b.className &&
-    a.handlers === b.handlers &&
-    sameClientOptions(a.options, b.options),
-);
-
-interface ProjectSelectProps {
-  rowIndex: number;
-  choice: ProjectChoice;
-  className: string;
-  handlers: RowHandlers;
-}
-
-const ProjectSelect = memo(
-  function ProjectSelect({ rowIndex, choice, className, handlers }: ProjectSelectProps) {
-    return (
-      <select
-        aria-label="Project"
-        data-grid-cell={cellAddress(rowIndex, PROJECT_COLUMN)}
-        className={className}
-        value={choice.value}
-        disabled={choice.disabled}
-        onChange={(event) => handlers.updateProject(rowIndex, event.target.value)}
-        onKeyDown={(event) => handlers.onKey(event, rowIndex, PROJECT_COLUMN, false)}
-      >
-        {choice.options.map((option, i) => (
-          <option key={`${i}-${option.value}`} value={option.value}>
-            {option.label}
-          </option>
-        ))}
-      </select>
-    );
-  },
-  (a, b) =>
-    a.rowIndex === b.rowIndex &&
-    a.className === b.className &&
-    a.handlers === b.handlers &&
-    sameProjectChoice(a.choice, b.choice),
+    a.onChoose === b.onChoose &&
+    a.onKey === b.onKey &&
+    sameOptions(a.options, b.options),
 );
 
 export interface GridRowProps {
   rowIndex: number;
-  clientOptions: ClientOption[];
+  /** The client choice's options, "Choose client..." first. */
+  clientOptions: ChoiceOption[];
   clientSelected: string;
   projectChoice: ProjectChoice;
   weekend: readonly boolean[];
@@ -173,17 +142,30 @@ export const GridRow = memo(
         <td className="px-2 py-1">
           <div className="flex items-center gap-2">
             <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ backgroundColor: dot }} aria-hidden="true" />
-            <ClientChoice
+            <GridSelect
+              label="Client"
               rowIndex={rowIndex}
+              column={CLIENT_COLUMN}
               options={clientOptions}
-              selected={clientSelected}
+              value={clientSelected}
               className={control}
-              handlers={handlers}
+              onChoose={handlers.updateRowClient}
+              onKey={handlers.onKey}
             />
           </div>
         </td>
         <td className="px-2 py-1">
-          <ProjectSelect rowIndex={rowIndex} choice={projectChoice} className={control} handlers={handlers} />
+          <GridSelect
+            label="Project"
+            rowIndex={rowIndex}
+            column={PROJECT_COLUMN}
+            options={projectChoice.options}
+            value={projectChoice.value}
+            disabled={projectChoice.disabled}
+            className={control}
+            onChoose={handlers.updateProject}
+            onKey={handlers.onKey}
+          />
         </td>
         <td className="px-2 py-1">
           {notesWrap ? (
@@ -231,6 +213,8 @@ export const GridRow = memo(
     a.notesWrap === b.notesWrap &&
     a.handlers === b.handlers &&
     a.weekend === b.weekend &&
-    sameClientOptions(a.clientOptions, b.clientOptions) &&
-    sameProjectChoice(a.projectChoice, b.projectChoice),
+    sameOptions(a.clientOptions, b.clientOptions) &&
+    a.projectChoice.value === b.projectChoice.value &&
+    a.projectChoice.disabled === b.projectChoice.disabled &&
+    sameOptions(a.projectChoice.options, b.projectChoice.options),
 );

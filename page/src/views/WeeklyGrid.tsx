@@ -5,7 +5,7 @@ import { dayHoursTotal, weekHoursTotal } from '../lib/hours';
 import type { Client, RowData } from '../records';
 import { useShallow } from 'zustand/react/shallow';
 import { sameList, useAppStore, useEqualSelector } from '../store';
-import { GridRow, type ClientOption, type ProjectChoice, type RowHandlers } from './GridRow';
+import { GridRow, type ChoiceOption, type ProjectChoice, type RowHandlers } from './GridRow';
 import { displayedRowIndices, handleCellKey, shownTabClient, type GridNavigator } from './gridNavigation';
 import { activeClientsOf, clientSelectable, isWeekend, projectChoices, sameRowLayout, weekProjects } from './gridRules';
 import { useRowWindow } from './useRowWindow';
@@ -14,7 +14,8 @@ const COLUMN_COUNT = 12;
 
 /** The client and project choices of the rows, worked out for a row when it is first drawn. */
 interface GridChoices {
-  clientOptions(rowIndex: number): ClientOption[];
+  /** The client choice's options, "Choose client..." first. */
+  clientOptions(rowIndex: number): ChoiceOption[];
   clientSelected(rowIndex: number): string;
   projectChoice(rowIndex: number): ProjectChoice;
   /** Whether some client (the tab client in client-tabs mode) still has a free project. */
@@ -46,16 +47,19 @@ function gridChoices(
   };
 
   // A row's client options depend only on the row's own client: one list per client id.
-  const optionsCache = new Map<string, ClientOption[]>();
-  const clientOptions = (rowIndex: number): ClientOption[] => {
+  const optionsCache = new Map<string, ChoiceOption[]>();
+  const clientOptions = (rowIndex: number): ChoiceOption[] => {
     const clientId = rows[rowIndex].clientId;
     let options = optionsCache.get(clientId);
     if (!options) {
-      options = activeClients.map((client) =>
-        clientSelectable(rows, rowIndex, client, freeOnWeek)
-          ? { id: client.id, label: client.name, disabled: false }
-          : { id: client.id, label: `${client.name} - all projects already on this week`, disabled: true },
-      );
+      options = [
+        { value: '', label: 'Choose client...' },
+        ...activeClients.map((client) =>
+          clientSelectable(rows, rowIndex, client, freeOnWeek)
+            ? { value: client.id, label: client.name, disabled: false }
+            : { value: client.id, label: `${client.name} - all projects already on this week`, disabled: true },
+        ),
+      ];
       optionsCache.set(clientId, options);
     }
     return options;
@@ -75,7 +79,7 @@ function gridChoices(
     clientOptions,
     clientSelected: (rowIndex) => {
       const clientId = rows[rowIndex].clientId;
-      return clientOptions(rowIndex).some((o) => o.id === clientId) ? clientId : '';
+      return clientOptions(rowIndex).some((o) => o.value !== '' && o.value === clientId) ? clientId : '';
     },
     projectChoice,
     addEnabled: tab
