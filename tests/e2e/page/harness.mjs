@@ -755,6 +755,9 @@ const programGone = (driverPid) => livingChildren(driverPid).length === 0;
 export function answerChooser(app, chosen) {
   return app.script((answer) => {
     const handler = window.webkit.messageHandlers.vellamorth;
+    // The handler's script object is made anew when the collector has taken it, without the
+    // answer set on it below; a reference from the window keeps this one, and so the answer.
+    window.__chooserHandler = handler;
     const post = handler.postMessage.bind(handler);
     handler.postMessage = (message) => {
       if (JSON.parse(message).cmd === 'plugin:dialog|open') {
