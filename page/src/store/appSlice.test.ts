@@ -293,15 +293,6 @@ describe('view toggles', () => {
     await h.settle();
     expect(h.fake.callsOf('save_week_rows')).toEqual([]);
   });
-
-  it('collapses and expands Billing rows from their default state', async () => {
-    const h = await startedStore();
-    h.state().toggleBillingRowCollapsed('c1-2026-05-01', true);
-    expect(h.state().billingCollapsedRows).toEqual({ 'c1-2026-05-01': false });
-    h.state().toggleBillingRowCollapsed('c1-2026-05-01', true);
-    h.state().toggleBillingRowCollapsed('c2-2026-05-01', false);
-    expect(h.state().billingCollapsedRows).toEqual({ 'c1-2026-05-01': true, 'c2-2026-05-01': true });
-  });
 });
 
 describe('dialog flags and tabs', () => {

@@ -2,7 +2,8 @@
 import * as commands from '../commands';
 import { errorText } from '../bridge';
 import type { Client, ConfigPublic, InstallPromptState } from '../records';
-import { currentMonthStart, currentWeekStart } from '../lib/dates';
+import { currentWeekStart } from '../lib/dates';
+import { initialBillingState } from './billingSlice';
 import type { SliceContext } from './context';
 import { setStatus } from './status';
 import type { AppActions, AppState } from './types';
@@ -31,15 +32,12 @@ export const startupUpdateWaitMs = 8000;
 export function initialAppState(now: Date = new Date()): AppState {
   return {
     weekStart: currentWeekStart(1, now),
-    billingReference: currentMonthStart(now),
     rows: [],
     savedRows: [],
     undoStack: [],
     redoStack: [],
     clients: [],
     burnSummaries: [],
-    invoices: [],
-    invoiceMonths: [],
     config: null,
     showOnboarding: false,
     changelog: [],
@@ -66,10 +64,10 @@ export function initialAppState(now: Date = new Date()): AppState {
     burnCompact: false,
     clientTabs: false,
     activeClientId: '',
-    billingCollapsedRows: {},
     autoSave: true,
     hasUnsavedChanges: false,
     hasInitialized: false,
+    ...initialBillingState(now),
   };
 }
 
@@ -224,12 +222,6 @@ export function createAppSlice(ctx: SliceContext): AppActions {
       changePrefs({ clientTabs }, [clientTabs ? 'Client tabs enabled.' : 'All clients view enabled.', 'gray']);
     },
     setActiveClientId: (clientId) => changePrefs({ activeClientId: clientId }),
-
-    toggleBillingRowCollapsed(rowKey, defaultCollapsed) {
-      const current = get().billingCollapsedRows;
-      const collapsed = rowKey in current ? current[rowKey] : defaultCollapsed;
-      set({ billingCollapsedRows: { ...current, [rowKey]: !collapsed } });
-    },
 
     setAutoSave(enabled) {
       changePrefs({ autoSave: enabled }, enabled ? ['Autosave enabled.', 'green'] : ['Autosave off.', 'yellow']);

@@ -3,6 +3,7 @@ import { errorText } from '../bridge';
 import * as commands from '../commands';
 import { currentWeekStart } from '../lib/dates';
 import { viewPrefsFrom } from './appSlice';
+import { refreshBurnAndInvoices } from './billingSlice';
 import type { SliceContext } from './context';
 import {
   folderLabel,
@@ -163,7 +164,7 @@ export function createExportSlice(ctx: SliceContext, fns: Pick<WeekFunctions, 'f
         isLoading: false,
       });
       await fns.loadShownWeek(restored);
-      await Promise.all([get().refreshBurn(), get().refreshInvoices()]);
+      await refreshBurnAndInvoices(ctx);
     },
 
     setPendingExportDestination(folder) {

@@ -5,6 +5,7 @@
  */
 import { create } from 'zustand';
 import { createAppSlice, initialAppState } from './appSlice';
+import { createBillingSlice } from './billingSlice';
 import { systemClock, type Clock } from './clock';
 import { createRuntime, type SliceContext } from './context';
 import { applyStatusUpdate as applyWithContext, type StatusUpdate } from './status';
@@ -26,6 +27,7 @@ export const useAppStore = create<AppStateStore>()((set, get) => {
     ...initial,
     ...createAppSlice(ctx),
     ...createWeekSlice(ctx, weekFunctions),
+    ...createBillingSlice(ctx),
     ...createExportSlice(ctx, weekFunctions),
     ...createRecordsSlice(ctx, weekFunctions),
   };

@@ -5,6 +5,7 @@ import type { ConfigValues, InvoiceStatusUpdate } from '../records';
 import { currentWeekStart } from '../lib/dates';
 import { compareText } from '../lib/locale';
 import { sentAtFromPicker } from '../lib/sentDates';
+import { refreshBurnAndInvoices } from './billingSlice';
 import type { SliceContext } from './context';
 import { applyStatusUpdate, setStatus } from './status';
 import { statusHoldMs, type RecordActions } from './types';
@@ -141,7 +142,7 @@ export function createRecordsSlice(
         showSettings: false,
       });
       await fns.loadShownWeek(saved);
-      await Promise.all([get().refreshBurn(), get().refreshInvoices()]);
+      await refreshBurnAndInvoices(ctx);
     },
 
     setShowOnboarding: (visible) => set({ showOnboarding: visible }),

@@ -132,8 +132,6 @@ export interface AppActions {
   toggleBurnCompact: () => void;
   toggleClientTabs: () => void;
   setActiveClientId: (clientId: string) => void;
-  /** Flips a Billing row ("{clientId}-{month}") from its current or default state. */
-  toggleBillingRowCollapsed: (rowKey: string, defaultCollapsed: boolean) => void;
   setAutoSave: (enabled: boolean) => void;
 }
 
@@ -141,13 +139,9 @@ export interface AppActions {
 export interface WeekActions {
   loadWeek: () => Promise<void>;
   refreshBurn: () => Promise<void>;
-  refreshInvoices: () => Promise<void>;
   prevWeek: () => Promise<void>;
   nextWeek: () => Promise<void>;
   homeWeek: () => Promise<void>;
-  prevBillingMonth: () => Promise<void>;
-  nextBillingMonth: () => Promise<void>;
-  homeBillingMonth: () => Promise<void>;
   addRow: (client?: Client) => void;
   deleteRow: (rowIndex: number) => void;
   updateRowClient: (rowIndex: number, clientId: string) => void;
@@ -161,6 +155,16 @@ export interface WeekActions {
   clearCurrentWeek: () => void;
   confirmDiscardAction: (choice: 'save' | 'discard') => Promise<void>;
   cancelDiscardAction: () => void;
+}
+
+/** The Billing view's month: its invoices, moving between months and collapsing its rows. */
+export interface BillingActions {
+  refreshInvoices: () => Promise<void>;
+  prevBillingMonth: () => Promise<void>;
+  nextBillingMonth: () => Promise<void>;
+  homeBillingMonth: () => Promise<void>;
+  /** Flips a Billing row ("{clientId}-{month}") from its current or default state. */
+  toggleBillingRowCollapsed: (rowKey: string, defaultCollapsed: boolean) => void;
 }
 
 /** CSV, invoice documents, backup and restore. */
@@ -198,4 +202,4 @@ export interface RecordActions {
   updateInvoicePayment: (clientId: string, amount: number, sentDate: string) => Promise<void>;
 }
 
-export type AppStateStore = AppState & AppActions & WeekActions & ExportActions & RecordActions;
+export type AppStateStore = AppState & AppActions & WeekActions & BillingActions & ExportActions & RecordActions;

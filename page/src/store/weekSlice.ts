@@ -11,12 +11,12 @@
 import { errorText } from '../bridge';
 import * as commands from '../commands';
 import type { Client, RowData } from '../records';
-import { addDays, addMonths, currentMonthStart, currentWeekStart } from '../lib/dates';
+import { addDays, currentMonthStart, currentWeekStart } from '../lib/dates';
 import { emptyRow } from '../lib/hours';
+import { refreshBurnAndInvoices } from './billingSlice';
 import type { SliceContext } from './context';
 import {
   copyRows,
-  earliestBillingMonth,
   firstFreeProject,
   projectTaken,
   pushLimited,
@@ -111,10 +111,6 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
       runtime.clock.clearTimeout(runtime.autosaveTimer);
       runtime.autosaveTimer = null;
     }
-  };
-
-  const refreshBoth = async () => {
-    await Promise.all([get().refreshBurn(), get().refreshInvoices()]);
   };
 
   const fns: WeekFunctions = {
@@ -212,7 +208,7 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
       if (get().weekStart !== week || !rowsEqual(get().rows, sent)) return 'stale';
       const { update, holdMs } = saveRowsStatus(savedText, sent);
       applyStatusUpdate(ctx, { ...update, savedRows: copyRows(sent), hasUnsavedChanges: false }, holdMs);
-      await refreshBoth();
+      await refreshBurnAndInvoices(ctx);
       return 'saved';
     },
 
@@ -273,10 +269,6 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
 
   const saveBlocked = fns.saveBlocked;
 
-  const refreshBoth = async () => {
-    await Promise.all([get().refreshBurn(), get().refreshInvoices()]);
-  };
-
   const moveWeek = (texts: (typeof weekMoves)[keyof typeof weekMoves], target: (weekStart: string) => string) =>
     fns.guardUnsavedChanges({
       ...texts,
@@ -315,44 +307,9 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
       set({ burnSummaries });
     },
 
-    async refreshInvoices() {
-      const reference = get().billingReference;
-      const [invoiceReply, monthsReply] = await Promise.all([
-        commands.getMonthlyInvoices(reference).catch(() => []),
-        commands.getInvoiceMonths().catch(() => []),
-      ]);
-      // A reply for a month no longer shown would put its invoices under the wrong month.
-      if (get().billingReference !== reference) return;
-      const invoices = Array.isArray(invoiceReply) ? invoiceReply : [];
-      const invoiceMonths = Array.isArray(monthsReply) ? monthsReply : [];
-      const keys = new Set(invoices.map((invoice) => `${invoice.clientId}-${invoice.month}`));
-      const billingCollapsedRows = Object.fromEntries(
-        Object.entries(get().billingCollapsedRows).filter(([key]) => keys.has(key)),
-      );
-      set({ invoices, invoiceMonths, billingCollapsedRows });
-    },
-
     prevWeek: () => moveWeek(weekMoves.prev, (week) => addDays(week, -7)),
     nextWeek: () => moveWeek(weekMoves.next, (week) => addDays(week, 7)),
     homeWeek: () => moveWeek(weekMoves.home, () => currentWeekStart(get().config?.weekStartDay ?? 1, now())),
-
-    async prevBillingMonth() {
-      const earliest = earliestBillingMonth(get().invoiceMonths, now());
-      if (!(get().billingReference > earliest)) {
-        setStatus(ctx, 'No earlier billing months.', 'gray');
-        return;
-      }
-      set({ billingReference: addMonths(get().billingReference, -1) });
-      await get().refreshInvoices();
-    },
-    async nextBillingMonth() {
-      set({ billingReference: addMonths(get().billingReference, 1) });
-      await get().refreshInvoices();
-    },
-    async homeBillingMonth() {
-      set({ billingReference: currentMonthStart(now()) });
-      await get().refreshInvoices();
-    },
 
     addRow(client) {
       const rows = get().rows;
@@ -481,7 +438,7 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
             }
             if (get().weekStart !== week) return;
             fns.showStoredRows(week, [], 'Cleared this week.', 'yellow');
-            await refreshBoth();
+            await refreshBurnAndInvoices(ctx);
           },
         },
       });
