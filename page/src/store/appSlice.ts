@@ -4,9 +4,8 @@ import { errorText } from '../bridge';
 import type { Client, ConfigPublic, InstallPromptState } from '../records';
 import { currentWeekStart } from '../lib/dates';
 import { initialBillingState } from './billingSlice';
-import type { SliceContext } from './context';
 import { setStatus } from './status';
-import type { AppActions, AppState } from './types';
+import type { AppActions, AppState, SliceContext } from './types';
 
 /** The six view preferences as the settings give them, with their defaults when missing. */
 export function viewPrefsFrom(config: ConfigPublic | null): Pick<

@@ -6,8 +6,7 @@ import * as commands from '../commands';
 import { addMonths, currentMonthStart } from '../lib/dates';
 import { earliestBillingMonth } from './rows';
 import { setStatus } from './status';
-import type { SliceContext } from './context';
-import type { AppState, BillingActions } from './types';
+import type { AppState, BillingActions, SliceContext } from './types';
 
 export type BillingState = Pick<AppState, 'billingReference' | 'invoices' | 'invoiceMonths' | 'billingCollapsedRows'>;
 

@@ -4,7 +4,6 @@ import * as commands from '../commands';
 import { currentWeekStart } from '../lib/dates';
 import { viewPrefsFrom } from './appSlice';
 import { refreshBurnAndInvoices } from './billingSlice';
-import type { SliceContext } from './context';
 import {
   folderLabel,
   invoiceMonthText,
@@ -14,7 +13,7 @@ import {
   writtenFileStatus,
 } from './exportTexts';
 import { applyStatusUpdate, setStatus } from './status';
-import { statusHoldMs, type CompletedExport, type ExportActions } from './types';
+import { statusHoldMs, type CompletedExport, type ExportActions, type SliceContext } from './types';
 import type { WeekFunctions } from './weekSlice';
 
 type InvoiceFormat = 'pdf' | 'html';

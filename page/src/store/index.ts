@@ -3,60 +3,75 @@
  * `useAppStore` with selectors and change it only through its actions; code outside views uses
  * `useAppStore.getState()`.
  */
-import { create } from 'zustand';
+import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { createAppSlice, initialAppState } from './appSlice';
 import { createBillingSlice } from './billingSlice';
 import { systemClock, type Clock } from './clock';
-import { createRuntime, type SliceContext } from './context';
-import { applyStatusUpdate as applyWithContext, type StatusUpdate } from './status';
 import { createExportSlice } from './exportSlice';
 import { createRecordsSlice } from './recordsSlice';
-import type { AppStateStore } from './types';
-import { createWeekFunctions, createWeekSlice, type WeekFunctions } from './weekSlice';
+import { applyStatusUpdate as applyWithContext, type StatusUpdate } from './status';
+import type { AppStateStore, SliceContext, StoreRuntime } from './types';
+import { createWeekFunctions, createWeekSlice } from './weekSlice';
 
-const initial = initialAppState();
-const runtime = createRuntime(systemClock, initial.weekStart);
-let weekFunctions: WeekFunctions;
-let context: SliceContext;
-
-export const useAppStore = create<AppStateStore>()((set, get) => {
-  const ctx: SliceContext = { set, get, runtime };
-  context = ctx;
-  weekFunctions = createWeekFunctions(ctx);
-  return {
-    ...initial,
-    ...createAppSlice(ctx),
-    ...createWeekSlice(ctx, weekFunctions),
-    ...createBillingSlice(ctx),
-    ...createExportSlice(ctx, weekFunctions),
-    ...createRecordsSlice(ctx, weekFunctions),
-  };
-});
-
-/** Saves unsaved grid edits first; true to go on, false when the save failed. */
-export const flushPendingSave = (): Promise<boolean> => weekFunctions.flushPendingSave();
-
-/**
- * Runs `record.action` at once without unsaved edits, after saving them with autosave on, or
- * asks through the unsaved-changes dialog with autosave off.
- */
-export const guardUnsavedChanges: WeekFunctions['guardUnsavedChanges'] = (record) =>
-  weekFunctions.guardUnsavedChanges(record);
-
-/**
- * Back to the initial state with a fresh runtime (no timer, no hold, no running save), on the
- * given clock. For tests; the page itself starts once.
- */
-export function resetAppStore(clock: Clock = systemClock): void {
-  if (runtime.autosaveTimer !== null) runtime.clock.clearTimeout(runtime.autosaveTimer);
-  const state = initialAppState(new Date(clock.now()));
-  Object.assign(runtime, createRuntime(clock, state.weekStart));
-  useAppStore.setState(state);
+/** A store with the helpers that reach its runtime. */
+export interface AppStore {
+  useAppStore: UseBoundStore<StoreApi<AppStateStore>>;
+  /** Merges a status update under the green hold (see the status line's rules). */
+  applyStatusUpdate(update: StatusUpdate, holdMs?: number): void;
+  /**
+   * Back to the initial state with a fresh runtime (no timer, no hold, no running save), on the
+   * given clock. For tests; the page itself starts once.
+   */
+  resetAppStore(clock?: Clock): void;
 }
 
+/** No hold, no timer, no running save; the rows are those of `rowsWeek`. */
+function freshRuntime(clock: Clock, rowsWeek: string): StoreRuntime {
+  return { clock, statusHoldUntil: 0, autosaveTimer: null, runningSave: null, autosavePending: false, rowsWeek };
+}
+
+/**
+ * Builds a store on `clock`: its runtime, the context that every group of actions is built
+ * from, the week functions that the week, export and records actions share, and the groups
+ * themselves. The context reaches the store only once it exists, when an action runs.
+ */
+export function createAppStore(clock: Clock = systemClock): AppStore {
+  const initial = initialAppState(new Date(clock.now()));
+  const runtime = freshRuntime(clock, initial.weekStart);
+  const ctx: SliceContext = {
+    set: (partial) => store.setState(partial),
+    get: () => store.getState(),
+    runtime,
+  };
+  const week = createWeekFunctions(ctx);
+  const store = create<AppStateStore>()(() => ({
+    ...initial,
+    ...createAppSlice(ctx),
+    ...createWeekSlice(ctx, week),
+    ...createBillingSlice(ctx),
+    ...createExportSlice(ctx, week),
+    ...createRecordsSlice(ctx, week),
+  }));
+
+  return {
+    useAppStore: store,
+    applyStatusUpdate: (update, holdMs = 0) => applyWithContext(ctx, update, holdMs),
+    resetAppStore(next = systemClock) {
+      if (runtime.autosaveTimer !== null) runtime.clock.clearTimeout(runtime.autosaveTimer);
+      const state = initialAppState(new Date(next.now()));
+      Object.assign(runtime, freshRuntime(next, state.weekStart));
+      store.setState(state);
+    },
+  };
+}
+
+const appStore = createAppStore();
+
+/** The page's one store. */
+export const useAppStore = appStore.useAppStore;
+export const { applyStatusUpdate, resetAppStore } = appStore;
+
 export { persistViewPrefs, needsOnboarding, fallbackVersion, startupUpdateWaitMs, initialAppState } from './appSlice';
-/** Merges a status update under the green hold (see the status line's rules). */
-export const applyStatusUpdate = (update: StatusUpdate, holdMs = 0): void => applyWithContext(context, update, holdMs);
 export { copyRows, rowsEqual, clientProjects, projectTaken, firstFreeProject, earliestBillingMonth } from './rows';
 export { useEqualSelector, lastCall, sameList } from './equality';
 export type { Clock } from './clock';

@@ -6,9 +6,8 @@ import { currentWeekStart } from '../lib/dates';
 import { compareText } from '../lib/locale';
 import { sentAtFromPicker } from '../lib/sentDates';
 import { refreshBurnAndInvoices } from './billingSlice';
-import type { SliceContext } from './context';
 import { applyStatusUpdate, setStatus } from './status';
-import { statusHoldMs, type RecordActions } from './types';
+import { statusHoldMs, type RecordActions, type SliceContext } from './types';
 import type { FlushTexts, WeekFunctions } from './weekSlice';
 
 /** The keys of `save_config`, in the order of the action's sixteen values. */

@@ -1,6 +1,5 @@
 /** The status line's two ways of setting a text: directly, and under the green hold. */
-import type { SliceContext } from './context';
-import type { AppState, StatusColor } from './types';
+import type { AppState, SliceContext, StatusColor } from './types';
 
 export type StatusUpdate = Partial<AppState> & { status?: string; statusColor?: StatusColor };
 

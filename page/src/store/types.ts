@@ -1,4 +1,8 @@
-/** The shape of the page's one state store: its 40 state fields and all of its actions. */
+/**
+ * The shape of the page's one state store: its 40 state fields, all of its actions, the
+ * page-wide values that live beside them, and what each group of actions is built from.
+ */
+import type { Clock, TimerHandle } from './clock';
 import type {
   BurnSummary,
   ChangelogEntry,
@@ -203,3 +207,28 @@ export interface RecordActions {
 }
 
 export type AppStateStore = AppState & AppActions & WeekActions & BillingActions & ExportActions & RecordActions;
+
+export type SetState = (partial: Partial<AppState>) => void;
+export type GetState = () => AppStateStore;
+
+/** Page-wide values that live beside the store's state rather than in it. */
+export interface StoreRuntime {
+  clock: Clock;
+  /** While the clock is before this time, green and gray texts through the hold are held back. */
+  statusHoldUntil: number;
+  /** The pending autosave timer. */
+  autosaveTimer: TimerHandle | null;
+  /** The running autosave loop, which others can wait for. */
+  runningSave: Promise<void> | null;
+  /** Another autosave pass is due. */
+  autosavePending: boolean;
+  /** The week the rows in `rows` were loaded from; saves go only to this week, and only while shown. */
+  rowsWeek: string;
+}
+
+/** What every group of actions is built from: the store's setter and getter and its runtime. */
+export interface SliceContext {
+  set: SetState;
+  get: GetState;
+  runtime: StoreRuntime;
+}

@@ -14,7 +14,6 @@ import type { Client, RowData } from '../records';
 import { addDays, currentMonthStart, currentWeekStart } from '../lib/dates';
 import { emptyRow } from '../lib/hours';
 import { refreshBurnAndInvoices } from './billingSlice';
-import type { SliceContext } from './context';
 import {
   copyRows,
   firstFreeProject,
@@ -28,6 +27,7 @@ import {
   autosaveDelayMs,
   statusHoldMs,
   type PendingDiscardAction,
+  type SliceContext,
   type StatusColor,
   type WeekActions,
 } from './types';
