@@ -8,27 +8,19 @@ import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalLayer } from './controls/ModalLayer';
 import { NumberInput } from './controls/NumberInput';
 import { OptionList } from './controls/OptionList';
-import { weekStartOptions } from './settingsForm';
+import { saveConfigArgs, setupSettingsFrom, weekStartOptions, type SettingsForm } from './settingsForm';
 import { currencyPreview, firstClientToSave } from './setupRules';
 
-interface Basics {
-  consultantName: string;
-  consultantAddress: string;
-  dateFormat: string;
-  weekStartDay: number;
-  currencyCode: string;
-  currencySymbol: string;
-}
+type Basics = Pick<
+  SettingsForm,
+  'consultantName' | 'consultantAddress' | 'dateFormat' | 'weekStartDay' | 'currencyCode' | 'currencySymbol'
+>;
 
+/** The six values of the Basics step. */
 function basicsFrom(config: ConfigPublic | null): Basics {
-  return {
-    consultantName: config?.consultantName ?? '',
-    consultantAddress: config?.consultantAddress ?? '',
-    dateFormat: config?.dateFormat ?? 'local',
-    weekStartDay: config?.weekStartDay ?? 1,
-    currencyCode: config?.currencyCode ?? 'USD',
-    currencySymbol: config?.currencySymbol ?? '$',
-  };
+  const { consultantName, consultantAddress, dateFormat, weekStartDay, currencyCode, currencySymbol } =
+    setupSettingsFrom(config);
+  return { consultantName, consultantAddress, dateFormat, weekStartDay, currencyCode, currencySymbol };
 }
 
 export function StepMarker({ n, label, active, completed }: { n: number; label: string; active: boolean; completed: boolean }) {
@@ -89,24 +81,8 @@ export function SetupAssistant() {
     setBusy(true);
     setError('');
     try {
-      await saveConfig(
-        config?.checkUpdates ?? true,
-        basics.consultantName,
-        config?.consultantLogoPath ?? '',
-        config?.exportFolder ?? '',
-        config?.updateSourceUrl ?? '',
-        basics.dateFormat,
-        basics.weekStartDay,
-        basics.currencyCode,
-        basics.currencySymbol,
-        basics.consultantAddress,
-        config?.invoiceTerms ?? 'Due on receipt',
-        config?.taxLabel ?? 'Tax',
-        config?.taxRate ?? 0,
-        config?.paymentInstructions ?? '',
-        config?.invoiceNumberPrefix ?? 'INV',
-        config?.nextInvoiceNumber ?? 1,
-      );
+      // The basics as typed; every other setting as stored, or its fallback.
+      await saveConfig(...saveConfigArgs({ ...setupSettingsFrom(config), ...basics }, config?.updateSourceUrl ?? ''));
       setStep('client');
     } catch (failure) {
       setError(errorText(failure));

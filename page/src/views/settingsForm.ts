@@ -1,4 +1,7 @@
-/** The settings form: its values copied from the stored settings, and its number rules. */
+/**
+ * The settings as the settings dialog and the set-up assistant edit them: their values copied
+ * from the stored settings with the fallbacks for missing ones, and their number rules.
+ */
 import { currencyFromSymbol } from '../lib';
 import type { ConfigPublic, ConfigValues } from '../records';
 import type { SaveConfigArgs } from '../store/types';
@@ -35,6 +38,18 @@ export function settingsFormFrom(config: ConfigPublic | null): SettingsForm {
     paymentInstructions: c.paymentInstructions ?? '',
     invoiceNumberPrefix: c.invoiceNumberPrefix ?? 'INV',
     nextInvoiceNumber: c.nextInvoiceNumber ?? 1,
+  };
+}
+
+/**
+ * The set-up assistant's values for `config`: the dialog's, except that a missing update check
+ * is on and a missing currency is US dollars.
+ */
+export function setupSettingsFrom(config: ConfigPublic | null): SettingsForm {
+  return {
+    ...settingsFormFrom(config),
+    checkUpdates: config?.checkUpdates ?? true,
+    currencyCode: config?.currencyCode ?? 'USD',
   };
 }
 
