@@ -1,22 +1,14 @@
-import { useState } from 'react';
 import { currencyOf, formatMoney } from '../lib';
 import type { Client } from '../records';
 import { useAppStore } from '../store';
-import {
-  addProject,
-  billingModelOptions,
-  clientFormFrom,
-  clientSaveErrorText,
-  makeDefaultProject,
-  parseNumberField,
-  removeProject,
-} from './clientForm';
+import { billingModelOptions, makeDefaultProject, parseNumberField, removeProject } from './clientForm';
 import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { ModalFrame } from './controls/ModalFrame';
 import { NumberInput } from './controls/NumberInput';
 import { OptionList } from './controls/OptionList';
 import { SaveSpinner } from './controls/SaveSpinner';
 import { useRevealWhenShown } from './controls/useRevealWhenShown';
+import { useClientForm } from './useClientForm';
 
 type NumberKey = 'hourlyRate' | 'retainerFee' | 'retainerHours' | 'rolloverHours' | 'warningPercent';
 type TextKey = 'name' | 'billingContact' | 'billingAddress' | 'purchaseOrder' | 'invoiceTo' | 'invoiceCc' | 'invoiceBcc';
@@ -31,83 +23,17 @@ function listLine(client: Client, code: string, symbol: string): string {
 /** The dialog in which every client's terms are edited, created, deactivated and deleted. */
 export function ClientEditor() {
   const clients = useAppStore((s) => s.clients);
-  const editingClient = useAppStore((s) => s.editingClient);
   const config = useAppStore((s) => s.config);
-  const saveClient = useAppStore((s) => s.saveClient);
-  const deleteClient = useAppStore((s) => s.deleteClient);
   const setShowClients = useAppStore((s) => s.setShowClients);
   const setEditingClient = useAppStore((s) => s.setEditingClient);
-
-  const [source, setSource] = useState(editingClient);
-  const [form, setForm] = useState(() => clientFormFrom(editingClient));
-  const [newProject, setNewProject] = useState('');
-  const [changed, setChanged] = useState(false);
-  const [error, setError] = useState('');
-  const [deleteArmed, setDeleteArmed] = useState(false);
-  const [busy, setBusy] = useState<'' | 'save' | 'delete'>('');
+  const { form, edit, isNew, retainer, newProject, setNewProject, addNewProject, changed, error, deleteArmed, busy, save, remove } =
+    useClientForm();
   // The note sits above the fields while Save and Delete stay in the footer at the bottom.
   const errorNote = useRevealWhenShown<HTMLDivElement>(error);
 
-  // Another client chosen in the store: the form starts again from it.
-  if (source !== editingClient) {
-    setSource(editingClient);
-    setForm(clientFormFrom(editingClient));
-    setNewProject('');
-    setError('');
-    setDeleteArmed(false);
-    setChanged(false);
-  }
-
   const { code, symbol } = currencyOf(config);
-  const isNew = !form.id;
-  const retainer = form.billingModel !== 'hourly';
   const close = () => setShowClients(false);
-
-  const edit = (next: Client) => {
-    setForm(next);
-    setChanged(true);
-  };
   const setText = (key: TextKey, value: string) => edit({ ...form, [key]: value });
-  const add = () => {
-    if (!newProject.trim()) return;
-    edit(addProject(form, newProject));
-    setNewProject('');
-  };
-
-  const save = async () => {
-    if (!form.name.trim()) return;
-    if (retainer && (form.retainerFee ?? 0) <= 0) {
-      setError('Monthly retainer fee is required for retainer billing models.');
-      return;
-    }
-    setBusy('save');
-    setError('');
-    try {
-      await saveClient(isNew ? { ...form, active: true } : form);
-      setChanged(false);
-    } catch (failure) {
-      setError(clientSaveErrorText(failure));
-    } finally {
-      setBusy('');
-    }
-  };
-
-  const remove = async () => {
-    if (!deleteArmed) {
-      setDeleteArmed(true);
-      setError('');
-      return;
-    }
-    setBusy('delete');
-    setError('');
-    try {
-      await deleteClient(form.id);
-    } catch (failure) {
-      setError(`Delete failed: ${String(failure)}`);
-    } finally {
-      setBusy('');
-    }
-  };
 
   const chips = form.projects.length > 0 ? form.projects : [form.project];
   const textField = (label: string, key: TextKey, placeholder: string) => (
@@ -196,7 +122,7 @@ export function ClientEditor() {
                 onKeyDown={(event) => {
                   if (event.key === 'Enter') {
                     event.preventDefault();
-                    add();
+                    addNewProject();
                   }
                 }}
               />
@@ -204,7 +130,7 @@ export function ClientEditor() {
                 type="button"
                 onClick={(event) => {
                   event.preventDefault();
-                  add();
+                  addNewProject();
                 }}
                 className="rounded-md border border-gray-300 px-3 py-1.5 text-sm text-gray-800 hover:bg-gray-50"
               >
