@@ -8,7 +8,7 @@ import { earliestBillingMonth } from './rows';
 import { setStatus } from './status';
 import type { AppState, BillingActions, SliceContext } from './types';
 
-export type BillingState = Pick<AppState, 'billingReference' | 'invoices' | 'invoiceMonths' | 'billingCollapsedRows'>;
+type BillingState = Pick<AppState, 'billingReference' | 'invoices' | 'invoiceMonths' | 'billingCollapsedRows'>;
 
 /** The current month, no invoices loaded, every row in its default state. */
 export function initialBillingState(now: Date): BillingState {

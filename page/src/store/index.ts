@@ -14,7 +14,7 @@ import type { AppStateStore, SliceContext, StoreRuntime } from './types';
 import { createWeekFunctions, createWeekSlice } from './weekSlice';
 
 /** A store with the helpers that reach its runtime. */
-export interface AppStore {
+interface AppStore {
   useAppStore: UseBoundStore<StoreApi<AppStateStore>>;
   /** Merges a status update under the green hold (see the status line's rules). */
   applyStatusUpdate(update: StatusUpdate, holdMs?: number): void;
@@ -35,7 +35,7 @@ function freshRuntime(clock: Clock, rowsWeek: string): StoreRuntime {
  * from, the week functions that the week, export and records actions share, and the groups
  * themselves. The context reaches the store only once it exists, when an action runs.
  */
-export function createAppStore(clock: Clock = systemClock): AppStore {
+function createAppStore(clock: Clock = systemClock): AppStore {
   const initial = initialAppState(new Date(clock.now()));
   const runtime = freshRuntime(clock, initial.weekStart);
   const ctx: SliceContext = {

@@ -208,8 +208,8 @@ export interface RecordActions {
 
 export type AppStateStore = AppState & AppActions & WeekActions & BillingActions & ExportActions & RecordActions;
 
-export type SetState = (partial: Partial<AppState>) => void;
-export type GetState = () => AppStateStore;
+type SetState = (partial: Partial<AppState>) => void;
+type GetState = () => AppStateStore;
 
 /** Page-wide values that live beside the store's state rather than in it. */
 export interface StoreRuntime {

@@ -82,7 +82,7 @@ export interface FlushTexts {
   failedWords: string;
 }
 
-export const exportFlushTexts: FlushTexts = {
+const exportFlushTexts: FlushTexts = {
   saving: 'Saving current week before export...',
   saved: 'Current week saved.',
   failedWords: 'Save before export failed',

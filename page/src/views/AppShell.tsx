@@ -10,7 +10,7 @@ import { UpdateBanner } from './UpdateBanner';
 import { WorkView } from './WorkView';
 
 /** The User Timing mark set when start-up has finished; the start-up benchmark reads it. */
-export const startedMark = 'vellamorth:started';
+const startedMark = 'vellamorth:started';
 
 function markStarted(): void {
   if (typeof performance !== 'undefined' && typeof performance.mark === 'function') performance.mark(startedMark);

@@ -17,7 +17,7 @@ const tileTones: Record<Tone, string> = {
 };
 
 /** One total box. */
-export function SummaryTile({ label, value, tone = 'slate' }: { label: string; value: string; tone?: Tone }) {
+function SummaryTile({ label, value, tone = 'slate' }: { label: string; value: string; tone?: Tone }) {
   return (
     <div className={`rounded-lg border px-3 py-2 ${tileTones[tone]}`} data-tone={tone}>
       <div className="text-[11px] font-bold uppercase opacity-70">{label}</div>
@@ -36,7 +36,7 @@ const badgeTones: Record<BadgeTone, string> = {
 };
 
 /** One pill. */
-export function StatusBadge({ tone, children }: { tone: BadgeTone; children: ReactNode }) {
+function StatusBadge({ tone, children }: { tone: BadgeTone; children: ReactNode }) {
   return (
     <span
       data-tone={tone}

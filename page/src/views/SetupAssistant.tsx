@@ -23,7 +23,7 @@ function basicsFrom(config: ConfigPublic | null): Basics {
   return { consultantName, consultantAddress, dateFormat, weekStartDay, currencyCode, currencySymbol };
 }
 
-export function StepMarker({ n, label, active, completed }: { n: number; label: string; active: boolean; completed: boolean }) {
+function StepMarker({ n, label, active, completed }: { n: number; label: string; active: boolean; completed: boolean }) {
   const pill = active
     ? 'border-slate-900 bg-slate-900 text-white'
     : completed
@@ -38,7 +38,7 @@ export function StepMarker({ n, label, active, completed }: { n: number; label: 
   );
 }
 
-export function SetupNote({ children }: { children: ReactNode }) {
+function SetupNote({ children }: { children: ReactNode }) {
   return (
     <div className="rounded-md border-l-[3px] border-slate-300 bg-gray-50 px-3 py-2 text-xs text-gray-600">{children}</div>
   );

@@ -25,7 +25,7 @@ export interface ToolsMenuProps {
   onToggleClientTabs: () => void;
 }
 
-export function ToolsMenuItem({
+function ToolsMenuItem({
   onClick,
   disabled,
   children,
@@ -47,7 +47,7 @@ export function ToolsMenuItem({
   );
 }
 
-export function ViewToggle({ active, onClick, children }: { active: boolean; onClick: () => void; children: ReactNode }) {
+function ViewToggle({ active, onClick, children }: { active: boolean; onClick: () => void; children: ReactNode }) {
   return (
     <button
       type="button"

@@ -6,7 +6,7 @@
  */
 import { useAppStore } from '../store';
 
-export function handleShortcut(event: KeyboardEvent): void {
+function handleShortcut(event: KeyboardEvent): void {
   if (!(event.ctrlKey || event.metaKey)) return;
   const state = useAppStore.getState();
   if (!state.hasInitialized || state.isLoading) return;

@@ -7,7 +7,7 @@ import { useState, type InputHTMLAttributes } from 'react';
  * (select all, Backspace, "250" gives 250, not 1250), while a number that the field's rule
  * changed (a clamp, a rounding) shows at once. `typed` is null while nothing is being typed.
  */
-export function numberFieldText(typed: string | null, value: number): string {
+function numberFieldText(typed: string | null, value: number): string {
   if (typed !== null && (typed.trim() === '' || Number(typed) === value)) return typed;
   return String(value);
 }

@@ -3,12 +3,12 @@ import { formatMoney } from '../../lib/money';
 import { parseMoneyInput } from '../../lib/sentDates';
 
 /** The typed amount, raised to 0 and lowered to the amount due. */
-export function clampPayment(text: string, amountDue: number): number {
+function clampPayment(text: string, amountDue: number): number {
   return Math.min(Math.max(parseMoneyInput(text), 0), amountDue);
 }
 
 /** True when the amount differs from the stored one by half a cent or more. */
-export function paymentDirty(amount: number, amountPaid: number): boolean {
+function paymentDirty(amount: number, amountPaid: number): boolean {
   return Math.abs(amount - amountPaid) >= 0.005;
 }
 
