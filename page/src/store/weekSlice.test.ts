@@ -520,7 +520,7 @@ describe('clearing the week', () => {
   });
 });
 
-describe('commands the native side does not have yet', () => {
+describe('commands the native side does not have', () => {
   it.each([
     ['copy_last_week', (h: Awaited<ReturnType<typeof startedStore>>) => h.state().copyLastWeek(), 'Copy failed: Command copy_last_week not found'],
     ['get_week_rows', (h: Awaited<ReturnType<typeof startedStore>>) => h.state().loadWeek(), 'Load failed: Command get_week_rows not found'],
