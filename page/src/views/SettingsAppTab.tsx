@@ -3,11 +3,11 @@
  * the update check, and two parts that act on the store at once: the autosave checkbox and the
  * data backup section.
  */
-import type { RefObject } from 'react';
+import type { ReactNode, RefObject } from 'react';
 import { useAppStore } from '../store';
 import { FieldLabel } from './controls/FieldLabel';
 import { OptionList } from './controls/OptionList';
-import { BusySpinner, Help, lightButton, settingsInputStyle } from './SettingsFields';
+import { BrowseField, BusySpinner, Help, lightButton, settingsInputStyle } from './SettingsFields';
 import { weekStartOptions, type SettingsForm } from './settingsForm';
 import type { EditSettings, SettingsBackup } from './useSettingsForm';
 
@@ -17,6 +17,24 @@ const dateFormats = [
   { value: 'europe', label: 'European override: 18 May 2026' },
   { value: 'iso', label: 'ISO: 2026-05-18' },
 ];
+
+/** A checkbox with its text to the right; the whole line is its label. */
+function CheckboxLine({
+  checked,
+  onChange,
+  children,
+}: {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  children: ReactNode;
+}) {
+  return (
+    <label className="flex items-center gap-2 text-sm text-gray-800">
+      <input type="checkbox" className="h-4 w-4 accent-slate-900" checked={checked} onChange={(e) => onChange(e.target.checked)} />
+      {children}
+    </label>
+  );
+}
 
 export function SettingsAppTab({
   form,
@@ -43,20 +61,13 @@ export function SettingsAppTab({
   return (
     <>
       <div>
-        <FieldLabel label="CSV export folder">
-          <div className="flex gap-2">
-            <input
-              type="text"
-              className={settingsInputStyle}
-              value={form.exportFolder}
-              placeholder="Default: Downloads"
-              onChange={(e) => edit({ exportFolder: e.target.value })}
-            />
-            <button type="button" className={lightButton} onClick={onBrowseExportFolder}>
-              Browse
-            </button>
-          </div>
-        </FieldLabel>
+        <BrowseField
+          label="CSV export folder"
+          value={form.exportFolder}
+          placeholder="Default: Downloads"
+          onChange={(exportFolder) => edit({ exportFolder })}
+          onBrowse={onBrowseExportFolder}
+        />
         <Help>CSV exports are written here. Leave blank to use your default exports folder.</Help>
       </div>
       <div className="grid grid-cols-[1fr_180px] gap-3">
@@ -75,24 +86,12 @@ export function SettingsAppTab({
           </select>
         </FieldLabel>
       </div>
-      <label className="flex items-center gap-2 text-sm text-gray-800">
-        <input
-          type="checkbox"
-          className="h-4 w-4 accent-slate-900"
-          checked={autoSave}
-          onChange={(e) => setAutoSave(e.target.checked)}
-        />
+      <CheckboxLine checked={autoSave} onChange={setAutoSave}>
         Autosave weekly grid changes
-      </label>
-      <label className="flex items-center gap-2 text-sm text-gray-800">
-        <input
-          type="checkbox"
-          className="h-4 w-4 accent-slate-900"
-          checked={form.checkUpdates}
-          onChange={(e) => edit({ checkUpdates: e.target.checked })}
-        />
+      </CheckboxLine>
+      <CheckboxLine checked={form.checkUpdates} onChange={(checked) => edit({ checkUpdates: checked })}>
         Check for updates on startup
-      </label>
+      </CheckboxLine>
       <div>
         <button type="button" className={`${lightButton} min-w-[168px]`} disabled={check.disabled} onClick={check.run}>
           {check.running && <BusySpinner tone="dark" />}

@@ -1,6 +1,6 @@
 /** What the settings dialog's tabs and footer are drawn with. */
 import type { ReactNode } from 'react';
-import { fieldControlClass } from './controls/FieldLabel';
+import { FieldLabel, fieldControlClass } from './controls/FieldLabel';
 import { SaveSpinner } from './controls/SaveSpinner';
 
 /** The look of every text input, choice list and text area of the dialog. */
@@ -18,4 +18,46 @@ export function BusySpinner({ tone = 'light' }: { tone?: 'light' | 'dark' }) {
 /** A help line below its control. */
 export function Help({ children, className = '' }: { children: ReactNode; className?: string }) {
   return <p className={`mt-1 text-[11px] text-gray-500 ${className}`}>{children}</p>;
+}
+
+interface TextFieldProps {
+  label: string;
+  value: string;
+  placeholder: string;
+  onChange: (value: string) => void;
+}
+
+function TextInput({ value, placeholder, onChange }: Omit<TextFieldProps, 'label'>) {
+  return (
+    <input
+      type="text"
+      className={settingsInputStyle}
+      value={value}
+      placeholder={placeholder}
+      onChange={(e) => onChange(e.target.value)}
+    />
+  );
+}
+
+/** A one-line text input under its caption. */
+export function TextField({ label, ...input }: TextFieldProps) {
+  return (
+    <FieldLabel label={label}>
+      <TextInput {...input} />
+    </FieldLabel>
+  );
+}
+
+/** A path input under its caption, with a "Browse" button beside it that opens a chooser. */
+export function BrowseField({ label, onBrowse, ...input }: TextFieldProps & { onBrowse: () => void }) {
+  return (
+    <FieldLabel label={label}>
+      <div className="flex gap-2">
+        <TextInput {...input} />
+        <button type="button" className={lightButton} onClick={onBrowse}>
+          Browse
+        </button>
+      </div>
+    </FieldLabel>
+  );
 }

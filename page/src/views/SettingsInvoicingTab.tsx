@@ -2,7 +2,7 @@
 import { CurrencySelect } from './controls/CurrencySelect';
 import { FieldLabel } from './controls/FieldLabel';
 import { NumberInput } from './controls/NumberInput';
-import { Help, settingsInputStyle } from './SettingsFields';
+import { Help, TextField, settingsInputStyle } from './SettingsFields';
 import { clampPercent, invoiceNumberSample, parseInvoiceNumber, type SettingsForm } from './settingsForm';
 import type { EditSettings } from './useSettingsForm';
 
@@ -18,26 +18,20 @@ export function SettingsInvoicingTab({ form, edit }: { form: SettingsForm; edit:
             onChoose={(code, symbol) => edit({ currencyCode: code, currencySymbol: symbol })}
           />
         </FieldLabel>
-        <FieldLabel label="Invoice terms">
-          <input
-            type="text"
-            className={settingsInputStyle}
-            value={form.invoiceTerms}
-            placeholder="Due on receipt"
-            onChange={(e) => edit({ invoiceTerms: e.target.value })}
-          />
-        </FieldLabel>
+        <TextField
+          label="Invoice terms"
+          value={form.invoiceTerms}
+          placeholder="Due on receipt"
+          onChange={(invoiceTerms) => edit({ invoiceTerms })}
+        />
       </div>
       <div className="grid grid-cols-[1fr_120px] gap-3">
-        <FieldLabel label="Tax label">
-          <input
-            type="text"
-            className={settingsInputStyle}
-            value={form.taxLabel}
-            placeholder="Tax / VAT / GST"
-            onChange={(e) => edit({ taxLabel: e.target.value })}
-          />
-        </FieldLabel>
+        <TextField
+          label="Tax label"
+          value={form.taxLabel}
+          placeholder="Tax / VAT / GST"
+          onChange={(taxLabel) => edit({ taxLabel })}
+        />
         <FieldLabel label="Tax %">
           <NumberInput
             min={0}
@@ -67,15 +61,12 @@ export function SettingsInvoicingTab({ form, edit }: { form: SettingsForm; edit:
         />
       </FieldLabel>
       <div className="grid grid-cols-[1fr_140px] gap-3">
-        <FieldLabel label="Invoice number prefix">
-          <input
-            type="text"
-            className={settingsInputStyle}
-            value={form.invoiceNumberPrefix}
-            placeholder="INV"
-            onChange={(e) => edit({ invoiceNumberPrefix: e.target.value })}
-          />
-        </FieldLabel>
+        <TextField
+          label="Invoice number prefix"
+          value={form.invoiceNumberPrefix}
+          placeholder="INV"
+          onChange={(invoiceNumberPrefix) => edit({ invoiceNumberPrefix })}
+        />
         <FieldLabel label="Next invoice #">
           <NumberInput
             min={1}

@@ -2,8 +2,7 @@
 import { convertFileSrc, hasShellBridge } from '../commands';
 import type { BrandingValidation } from '../records';
 import { useAppStore } from '../store';
-import { FieldLabel } from './controls/FieldLabel';
-import { Help, lightButton, settingsInputStyle } from './SettingsFields';
+import { BrowseField, Help, TextField } from './SettingsFields';
 import { logoPreviewSrc, type SettingsForm } from './settingsForm';
 import type { EditSettings } from './useSettingsForm';
 
@@ -28,30 +27,20 @@ export function SettingsProfileTab({
 
   return (
     <>
-      <FieldLabel label="Consultant name">
-        <input
-          type="text"
-          className={settingsInputStyle}
-          value={form.consultantName}
-          placeholder="Your consulting brand"
-          onChange={(e) => edit({ consultantName: e.target.value })}
-        />
-      </FieldLabel>
+      <TextField
+        label="Consultant name"
+        value={form.consultantName}
+        placeholder="Your consulting brand"
+        onChange={(consultantName) => edit({ consultantName })}
+      />
       <div>
-        <FieldLabel label="Consultant logo path">
-          <div className="flex gap-2">
-            <input
-              type="text"
-              className={settingsInputStyle}
-              value={form.consultantLogoPath}
-              placeholder="/home/you/branding/logo.png"
-              onChange={(e) => edit({ consultantLogoPath: e.target.value })}
-            />
-            <button type="button" className={lightButton} onClick={onBrowseLogo}>
-              Browse
-            </button>
-          </div>
-        </FieldLabel>
+        <BrowseField
+          label="Consultant logo path"
+          value={form.consultantLogoPath}
+          placeholder="/home/you/branding/logo.png"
+          onChange={(consultantLogoPath) => edit({ consultantLogoPath })}
+          onBrowse={onBrowseLogo}
+        />
         <Help>Pick a local image file. The app validates it and converts it for branding.</Help>
         {logoCheck && (
           <div
