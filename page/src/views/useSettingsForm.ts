@@ -162,7 +162,7 @@ export function useSettingsForm(hold: (keep: boolean) => void) {
     logoRefused,
     saving,
     checking,
-    /** It saves the form first: not during a save, nor with a refused logo; nor without an update address. */
+    /** "Check for updates now" saves the form first, so a refused logo disables it as well. */
     checkDisabled: saving || checking || logoRefused || !updateSourceUrl.trim(),
     error,
     close,
