@@ -471,38 +471,33 @@ constexpr auto kNeedsEscape = make_escape_table();
 }  // namespace
 
 void Writer::grow(std::size_t n) {
+  const std::size_t length = this->length();
   if (sink_) {
     // Hand over what is written and start the buffer over; it grows only for a piece larger
     // than the whole buffer.
-    if (len_ > 0) sink_(view());
-    len_ = 0;
-    if (out_.size() >= n) return;
+    if (length > 0) sink_(view());
+    if (out_.size() < n) out_.resize(n);
+    set_cursor(0);
+    return;
   }
   // Use the whole capacity first: resizing within it moves nothing.
-  std::size_t want = std::max({out_.capacity(), out_.size() * 2, len_ + n + 1024});
-  out_.resize(want);
+  out_.resize(std::max({out_.capacity(), out_.size() * 2, length + n + 1024}));
+  set_cursor(length);
 }
 
-void Writer::escaped(std::string_view s) {
+void Writer::deep_separator(bool first, std::size_t depth) {
+  if (!first) put(',');
+  put('\n');
+  for (std::size_t i = 0; i < depth; ++i) put(std::string_view("  "));
+}
+
+void Writer::escaped_slow(std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   // At most six bytes per input byte, and the two quotation marks.
   char* const start = room(s.size() * 6 + 2);
   char* w = start;
   *w++ = '"';
-  // Eight bytes at a time while none of them needs escaping: no byte below 0x20, no quotation
-  // mark, no backslash (the usual word-at-a-time tests for a zero or a small byte).
-  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    const std::uint64_t below_space = (x - ones * 0x20) & ~x & highs;
-    if (below_space | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * '\\'))) break;
-    std::memcpy(w, &x, 8);
-    w += 8;
-  }
-  for (char ch : s.substr(i)) {
+  for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     if (!kNeedsEscape[c]) {
       *w++ = ch;
@@ -540,19 +535,23 @@ void Writer::escaped(std::string_view s) {
     }
   }
   *w++ = '"';
-  len_ += static_cast<std::size_t>(w - start);
+  pos_ = w;
 }
 
 void Writer::open(char c) {
   before_value();
   put(c);
-  counts_.push_back(0);
+  firsts_.push_back(first_);
+  first_ = true;
+  ++depth_;
 }
 
 void Writer::close(char c) {
-  const bool had_members = counts_.back() > 0;
-  counts_.pop_back();
-  if (had_members && style_ == Style::Pretty) newline_and_indent(counts_.size());
+  const bool had_members = !first_;
+  first_ = firsts_.back();
+  firsts_.pop_back();
+  --depth_;
+  if (had_members && style_ == Style::Pretty) separator(true, depth_);
   put(c);
 }
 
@@ -561,11 +560,6 @@ void Writer::key(std::string_view k) {
   escaped(k);
   put(style_ == Style::Pretty ? std::string_view(": ") : std::string_view(":"));
   after_key_ = true;
-}
-
-void Writer::string(std::string_view s) {
-  before_value();
-  escaped(s);
 }
 
 void Writer::boolean(bool b) {
@@ -587,23 +581,21 @@ void Writer::f64(double d) {
     return;
   }
   char* w = room(core::kF64Chars);
-  len_ += static_cast<std::size_t>(core::to_chars_f64(w, d) - w);
+  pos_ = core::to_chars_f64(w, d);
 }
 
 void Writer::i64(std::int64_t v) {
   before_value();
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  put(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+  constexpr std::size_t kDigits = 20;  // with the sign
+  char* w = room(kDigits);
+  pos_ = std::to_chars(w, w + kDigits, v).ptr;
 }
 
 void Writer::u64(std::uint64_t v) {
   before_value();
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  put(std::string_view(buf, static_cast<std::size_t>(end - buf)));
+  constexpr std::size_t kDigits = 20;  // the most an unsigned 64-bit number has
+  char* w = room(kDigits);
+  pos_ = std::to_chars(w, w + kDigits, v).ptr;
 }
 
 }  // namespace vellamorth::json

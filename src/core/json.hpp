@@ -23,6 +23,7 @@
 // Supported member types: std::string, double, bool, the integer types, std::optional<T>,
 // std::vector<T>, std::array<T, N>, std::map<std::string, T> and described records. The machinery
 // (token events, the frames of open containers, one codec per type) is in core/json_detail.hpp.
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,11 @@
 #include "core/result.hpp"
 
 namespace vellamorth::json {
+
+namespace detail {
+struct KeyPrefix;
+inline constexpr std::size_t kPrefixDepths = 8;
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
 // Record descriptions
@@ -83,13 +89,16 @@ constexpr bool objects_only() {
 class Writer {
  public:
   enum class Style { Pretty, Compact };
-  Writer(std::string& out, Style style) : out_(out), len_(out.size()), style_(style) {}
+  Writer(std::string& out, Style style) : out_(out), style_(style) { set_cursor(out.size()); }
   // Streams the text: `buffer` is working space of at least `chunk` bytes; each time it fills,
-  // its text is handed to `sink` and the buffer starts over. finish() hands over the rest.
+  // its text is handed to `sink` and the buffer starts over. finish() hands over the rest. The
+  // sink may put another buffer of at least `chunk` bytes in the place of `buffer` (to keep the
+  // piece it is handed without copying it): the writer goes on in whatever `buffer` then holds.
   using Sink = std::function<void(std::string_view)>;
   Writer(std::string& buffer, Style style, Sink sink, std::size_t chunk = std::size_t{1} << 20)
-      : out_(buffer), len_(0), style_(style), sink_(std::move(sink)) {
+      : out_(buffer), style_(style), sink_(std::move(sink)) {
     if (out_.size() < chunk) out_.resize(chunk);
+    set_cursor(0);
   }
   ~Writer() { finish(); }
   Writer(const Writer&) = delete;
@@ -110,26 +119,50 @@ class Writer {
   void u64(std::uint64_t v);
   // Completes the text (or hands the rest to the sink).
   void finish();
-  std::string_view view() const { return std::string_view(out_.data(), len_); }
+  std::string_view view() const { return std::string_view(out_.data(), length()); }
 
   Style style() const { return style_; }
 
+  // The record writers' keys: the prefixes of a record's members (made by make_key_prefixes) for
+  // the members of the object just begun, none where its depth has none; then each member's key
+  // written from its prefix.
+  template <std::size_t N>
+  const detail::KeyPrefix* key_prefixes(
+      const std::array<std::array<detail::KeyPrefix, N>, detail::kPrefixDepths + 1>& table) const;
+  void prefixed_key(const detail::KeyPrefix& prefix);
+
  private:
+  // Room kept beyond what each step asks for, so that short pieces of known texts are copied in
+  // whole blocks of a fixed size.
+  static constexpr std::size_t kSlack = 64;
+
   void open(char c);
   void close(char c);
   void before_value();
-  void newline_and_indent(std::size_t depth);
+  // The line break and indentation before a member or element at `depth`, after a comma unless
+  // it is the container's first.
+  void separator(bool first, std::size_t depth);
+  void deep_separator(bool first, std::size_t depth);
   void escaped(std::string_view s);
+  void escaped_slow(std::string_view s);
   void put(char c);
   void put(std::string_view s);
-  // Space for at least n more bytes at the end of the text.
+  // Space for at least n more bytes at the cursor; the caller moves the cursor past what it writes.
   char* room(std::size_t n);
   void grow(std::size_t n);
+  std::size_t length() const { return static_cast<std::size_t>(pos_ - out_.data()); }
+  void set_cursor(std::size_t length) {
+    pos_ = out_.data() + length;
+    end_ = out_.data() + out_.size();
+  }
 
   std::string& out_;
-  std::size_t len_;  // the end of the text written so far; out_ may be longer
+  char* pos_ = nullptr;  // the end of the text written so far
+  char* end_ = nullptr;  // the end of out_, which may be longer than the text
   Style style_;
-  std::vector<unsigned> counts_;  // members written so far, per open container
+  std::size_t depth_ = 0;     // containers open
+  bool first_ = true;         // the innermost open container has no member yet
+  std::vector<bool> firsts_;  // the same for each container around it, innermost last
   bool after_key_ = false;
   Sink sink_;
 };

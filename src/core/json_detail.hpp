@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -18,33 +19,160 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/result.hpp"
 
 namespace vellamorth::json {
 
+namespace detail {
+
+// Copies `n` bytes with a few moves of fixed size that may overlap each other, never touching a
+// byte outside the `n` of either side: the texts written are mostly a few bytes long, where a
+// call to memcpy costs more than the copy.
+[[gnu::always_inline]] inline void copy_short(char* dst, const char* src, std::size_t n) {
+  if (n >= 16) {
+    if (n > 32) {
+      std::memcpy(dst, src, n);
+      return;
+    }
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + n - 16, src + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
+// Whether any of the sixteen bytes `lo` and `hi` hold is below 0x20, a quotation mark or a
+// backslash: one comparison of sixteen bytes where the processor has them, else the usual
+// word-at-a-time tests for a small or a zero byte.
+[[gnu::always_inline]] inline bool pair_needs_escape(std::uint64_t lo, std::uint64_t hi) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+  return _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))) != 0;
+#else
+  constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const auto hits = [](std::uint64_t x) {
+    const auto zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return ((x - ones * 0x20) & ~x & highs) | zero(x ^ (ones * '"')) | zero(x ^ (ones * '\\'));
+  };
+  return (hits(lo) | hits(hi)) != 0;
+#endif
+}
+
+// Whether any byte of the text needs escaping in a JSON string. Sixteen bytes at a time, the
+// last block of a text overlapping the one before it; a shorter text is gathered into one block
+// from overlapping parts and filled up with letters, so that nothing past its end is read.
+[[gnu::always_inline]] inline bool needs_escape(const char* p, std::size_t n) {
+  const auto load8 = [](const char* at) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, at, 8);
+    return x;
+  };
+  const auto load4 = [](const char* at) {
+    std::uint32_t x = 0;
+    std::memcpy(&x, at, 4);
+    return std::uint64_t{x};
+  };
+  constexpr std::uint64_t letters = 0x6161616161616161ull;
+  if (n >= 16) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (pair_needs_escape(load8(p + i), load8(p + i + 8))) return true;
+    return i != n && pair_needs_escape(load8(p + n - 16), load8(p + n - 8));
+  }
+  if (n >= 8) return pair_needs_escape(load8(p), load8(p + n - 8));
+  if (n >= 4) return pair_needs_escape(load4(p) | (load4(p + n - 4) << 32), letters);
+  if (n == 0) return false;
+  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+  return pair_needs_escape(byte(0) | (byte(n / 2) << 8) | (byte(n - 1) << 16) | (letters << 24), letters);
+}
+
+// A line break with the indentation of `kMaxIndentDepth` levels after a comma: the separators of
+// the indented text are the tail of this ("\n" and the spaces) or all of it.
+inline constexpr std::size_t kMaxIndentDepth = 64;
+inline constexpr auto kCommaBreak = [] {
+  std::array<char, 2 + 2 * kMaxIndentDepth> a{};
+  a[0] = ',';
+  a[1] = '\n';
+  for (std::size_t i = 2; i < a.size(); ++i) a[i] = ' ';
+  return a;
+}();
+
+// What stands before the value of each member of a record: the comma after the member before it
+// (from the second member on), the line break and indentation of the indented text, and the
+// quoted key with its colon; made at compile time from the record's keys, for the compact text
+// (depth 0) and for the indented text at each depth up to kPrefixDepths.
+struct KeyPrefix {
+  std::array<char, 64> text{};
+  std::size_t size = 0;  // 0: too long for `text`, so the key is written on its own
+};
+
+template <std::size_t N>
+constexpr std::array<std::array<KeyPrefix, N>, kPrefixDepths + 1> make_key_prefixes(
+    const std::array<std::string_view, N>& keys) {
+  std::array<std::array<KeyPrefix, N>, kPrefixDepths + 1> out{};
+  for (std::size_t depth = 0; depth <= kPrefixDepths; ++depth) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::string_view key = keys[i];
+      const std::size_t indent = depth > 0 ? 1 + 2 * depth : 0;
+      if ((i > 0 ? 1 : 0) + indent + key.size() + 4 > KeyPrefix{}.text.size()) continue;
+      KeyPrefix& p = out[depth][i];
+      std::size_t n = 0;
+      if (i > 0) p.text[n++] = ',';
+      if (depth > 0) {
+        p.text[n++] = '\n';
+        for (std::size_t j = 0; j < 2 * depth; ++j) p.text[n++] = ' ';
+      }
+      p.text[n++] = '"';
+      for (char c : key) p.text[n++] = c;
+      p.text[n++] = '"';
+      p.text[n++] = ':';
+      if (depth > 0) p.text[n++] = ' ';
+      p.size = n;
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
 inline void Writer::finish() {
   if (sink_) {
-    if (len_ > 0) sink_(view());
-    len_ = 0;
+    if (pos_ != out_.data()) sink_(view());
+    set_cursor(0);
     return;
   }
-  out_.resize(len_);
-}
-
-inline void Writer::put(char c) {
-  if (len_ == out_.size()) grow(1);
-  out_[len_++] = c;
-}
-
-inline void Writer::put(std::string_view s) {
-  char* w = room(s.size());
-  for (char c : s) *w++ = c;  // mostly a few bytes: a plain loop beats a call to memcpy
-  len_ += s.size();
+  out_.resize(length());
+  set_cursor(out_.size());
 }
 
 inline char* Writer::room(std::size_t n) {
-  if (out_.size() - len_ < n) grow(n);
-  return out_.data() + len_;
+  if (static_cast<std::size_t>(end_ - pos_) < n + kSlack) grow(n + kSlack);
+  return pos_;
+}
+
+inline void Writer::put(char c) {
+  *room(1) = c;
+  ++pos_;
+}
+
+inline void Writer::put(std::string_view s) {
+  detail::copy_short(room(s.size()), s.data(), s.size());
+  pos_ += s.size();
 }
 
 inline void Writer::before_value() {
@@ -52,30 +180,70 @@ inline void Writer::before_value() {
     after_key_ = false;
     return;
   }
-  if (counts_.empty()) return;
-  if (counts_.back()++ > 0) put(',');
-  if (style_ == Style::Pretty) newline_and_indent(counts_.size());
+  if (depth_ == 0) return;
+  const bool first = first_;
+  first_ = false;
+  if (style_ == Style::Pretty) {
+    separator(first, depth_);
+  } else if (!first) {
+    put(',');
+  }
 }
 
-inline void Writer::newline_and_indent(std::size_t depth) {
-  const std::size_t n = depth * 2;
-  char* w = room(n + 1);
-  *w++ = '\n';
-  for (std::size_t i = 0; i < n; ++i) *w++ = ' ';
-  len_ += n + 1;
+inline void Writer::separator(bool first, std::size_t depth) {
+  // ",\n" and the spaces, or without the comma. Up to 32 bytes are copied whole: the room
+  // beyond the text is the writer's own, and what lands past the separator is written over next.
+  const char* from = detail::kCommaBreak.data() + (first ? 1 : 0);
+  const std::size_t n = depth * 2 + (first ? 1 : 2);
+  if (n <= 32) {
+    std::memcpy(room(32), from, 32);
+  } else if (depth <= detail::kMaxIndentDepth) {
+    detail::copy_short(room(n), from, n);
+  } else {
+    return deep_separator(first, depth);
+  }
+  pos_ += n;
 }
 
-inline void Writer::plain_key(std::string_view k) {
+template <std::size_t N>
+const detail::KeyPrefix* Writer::key_prefixes(
+    const std::array<std::array<detail::KeyPrefix, N>, detail::kPrefixDepths + 1>& table) const {
+  if (style_ == Style::Compact) return table[0].data();
+  return depth_ <= detail::kPrefixDepths ? table[depth_].data() : nullptr;
+}
+
+inline void Writer::prefixed_key(const detail::KeyPrefix& prefix) {
+  std::memcpy(room(prefix.text.size()), prefix.text.data(), prefix.text.size());
+  pos_ += prefix.size;
+  first_ = false;
+  after_key_ = true;
+}
+
+[[gnu::always_inline]] inline void Writer::plain_key(std::string_view k) {
   before_value();
-  char* const start = room(k.size() + 4);
-  char* w = start;
+  char* w = room(k.size() + 4);
   *w++ = '"';
-  for (char c : k) *w++ = c;
+  detail::copy_short(w, k.data(), k.size());
+  w += k.size();
   *w++ = '"';
   *w++ = ':';
   if (style_ == Style::Pretty) *w++ = ' ';
-  len_ += static_cast<std::size_t>(w - start);
+  pos_ = w;
   after_key_ = true;
+}
+
+[[gnu::always_inline]] inline void Writer::escaped(std::string_view s) {
+  if (detail::needs_escape(s.data(), s.size())) return escaped_slow(s);
+  char* const w = room(s.size() + 2);
+  w[0] = '"';
+  detail::copy_short(w + 1, s.data(), s.size());
+  w[s.size() + 1] = '"';
+  pos_ = w + s.size() + 2;
+}
+
+[[gnu::always_inline]] inline void Writer::string(std::string_view s) {
+  before_value();
+  escaped(s);
 }
 
 namespace detail {
@@ -152,7 +320,7 @@ struct Codec<std::string> {
     out = std::move(*ev.s);
     return Step::done();
   }
-  static void write(Writer& w, const std::string& v) { w.string(v); }
+  [[gnu::always_inline]] static void write(Writer& w, const std::string& v) { w.string(v); }
 };
 
 template <>
@@ -450,14 +618,27 @@ struct Codec<T> {
     }
     return invalid_type(ctx, ev, RecordInfo<T>::expecting());
   }
+  static constexpr auto prefixes = make_key_prefixes(RecordInfo<T>::keys);
   static void write(Writer& w, const T& rec) {
     w.begin_object();
-    std::apply(
-        [&](const auto&... f) {
-          ((w.plain_key(f.key), Codec<typename std::decay_t<decltype(f)>::Member>::write(w, rec.*(f.member))), ...);
-        },
-        Record<T>::fields);
+    const KeyPrefix* const p = w.key_prefixes(prefixes);
+    write_fields(w, rec, p, std::make_index_sequence<RecordInfo<T>::count>{});
     w.end_object();
+  }
+  template <std::size_t... I>
+  static void write_fields(Writer& w, const T& rec, const KeyPrefix* p, std::index_sequence<I...>) {
+    (write_field<I>(w, rec, p), ...);
+  }
+  template <std::size_t I>
+  static void write_field(Writer& w, const T& rec, const KeyPrefix* p) {
+    const auto& f = std::get<I>(Record<T>::fields);
+    using M = typename std::decay_t<decltype(f)>::Member;
+    if (p != nullptr && p[I].size > 0) {
+      w.prefixed_key(p[I]);
+    } else {
+      w.plain_key(f.key);
+    }
+    Codec<M>::write(w, rec.*(f.member));
   }
 };
 

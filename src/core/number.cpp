@@ -3,11 +3,49 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 namespace vellamorth::core {
+
+namespace {
+
+// A decimal of a few fraction digits, the common case in money and hours ("2750.25", "40.5"),
+// written without the general shortest-digits search: the fewest fraction digits f for which the
+// nearest f-digit decimal m / 10^f reads back as the value. The division is exact to the nearest
+// double, as reading the decimal text is. The magnitudes are small enough that m is exact and no
+// other decimal of f digits lies within half a unit of the value's last place, so m is the one
+// that the shortest search finds; it is checked all the same, and any doubt leaves the value to
+// the general path (none is returned).
+char* short_decimal(char* out, double value) {
+  const double magnitude = std::abs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e9)) return nullptr;
+  constexpr int kMaxDigits = 6;
+  double scale = 1;
+  for (int f = 1; f <= kMaxDigits; ++f) {
+    scale *= 10;
+    const double m = std::round(magnitude * scale);
+    if (m / scale != magnitude) continue;
+    if ((m - 1) / scale == magnitude || (m + 1) / scale == magnitude) return nullptr;
+    const auto digits = static_cast<std::uint64_t>(m);
+    std::uint64_t unit = 1;
+    for (int i = 0; i < f; ++i) unit *= 10;
+    if (value < 0) *out++ = '-';
+    out = std::to_chars(out, out + 24, digits / unit).ptr;
+    *out++ = '.';
+    std::uint64_t fraction = digits % unit;
+    for (int i = f - 1; i >= 0; --i) {
+      out[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    return out + f;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 char* to_chars_f64(char* out, double value) {
   auto put = [&out](std::string_view s) {
@@ -35,6 +73,7 @@ char* to_chars_f64(char* out, double value) {
     put(".0");
     return out;
   }
+  if (char* end = short_decimal(out, value)) return end;
   // Shortest round-trip digits in scientific form, e.g. "-1.2345e+03".
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);

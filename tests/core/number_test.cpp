@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "test_env.hpp"
 
@@ -43,6 +47,42 @@ TEST(NumberFormat, ShortestRoundTripWithFractionPart) {
     auto back = parse_f64(format_f64(c.value));
     ASSERT_TRUE(back) << c.text;
     EXPECT_EQ(*back, c.value) << c.text;
+  }
+}
+
+// Decimals that are not whole and lie between 1e-4 and 1e9 are written in fixed notation with the
+// fewest digits that read back, which is what std::to_chars writes in its fixed form; the quick
+// way for few fraction digits must agree with it everywhere, at its edges too.
+TEST(NumberFormat, DecimalsAsTheShortestFixedForm) {
+  std::vector<double> values = {2750.25,        -2750.25,    40.5,
+                                40.1,           92.5,        2.675,
+                                1.005,          0.1,         0.7,
+                                0.1 + 0.2,      1e-4,        0.00015,
+                                0.000123456,    999999999.5, 999999999.999999,
+                                123456.789,     1.0 / 3,     2.0 / 3,
+                                0.123456789012, 5e-5 * 3};
+  std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    // Decimals of 1 to 8 fraction digits, and doubles with all their bits, across the range.
+    const int digits = 1 + static_cast<int>(next() % 8);
+    const double scale = std::pow(10.0, digits);
+    values.push_back(static_cast<double>(next() % 100000000000ull) / scale);
+    values.push_back(std::ldexp(static_cast<double>(next() >> 11), -53) *
+                     std::pow(10.0, static_cast<int>(next() % 13) - 4));
+  }
+  for (const double v : values) {
+    if (v == std::trunc(v) || std::abs(v) < 1e-4 || std::abs(v) >= 1e9) continue;
+    for (const double signed_v : {v, -v}) {
+      char buf[64];
+      const auto end = std::to_chars(buf, buf + sizeof buf, signed_v, std::chars_format::fixed).ptr;
+      ASSERT_EQ(format_f64(signed_v), std::string(buf, end)) << std::hexfloat << signed_v;
+    }
   }
 }
 

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../../bench/heavy_store.hpp"
+#include "json_reference.hpp"
 #include "retainer/data_store.hpp"
 
 namespace vellamorth::retainer {
@@ -343,6 +345,28 @@ TEST(JsonWriter, EscapesEveryPositionOfShortAndLongTexts) {
 
 namespace vellamorth::retainer {
 namespace {
+
+// The store's texts as the reference writer writes them: the heavy store's shape, and a store of
+// every kind of record and text.
+TEST(StoreDataWriter, WritesWhatTheReferenceWriterWrites) {
+  StoreData awkward = sample_store();
+  awkward.weeks["k\"\\\x01 \xc3\xbc"] = {RowData{"c\x1f",
+                                                 "\\",
+                                                 std::string(33, '"'),
+                                                 std::string(17, '\n'),
+                                                 {"\t", "a\x7f", "", "12345678", "\b\f\r", "/", "1h 30m"}}};
+  awkward.invoices.push_back(InvoiceRecord{});
+  awkward.invoices.back().usedHours = 0.1 + 0.2;
+  awkward.invoices.back().amountDue = -1e-5;
+  awkward.invoices.back().paidAt = "";
+  for (const StoreData& store : {bench::make_heavy_store({.years = 2}), awkward, StoreData{}}) {
+    const std::string pretty = write_store_data(store);
+    EXPECT_EQ(pretty, test::reference_text(pretty, true));
+    const std::string compact = json::to_compact(store);
+    EXPECT_EQ(compact, test::reference_text(compact, false));
+    EXPECT_EQ(*read_store_data(pretty), store);
+  }
+}
 
 TEST(JsonWriter, StreamedPiecesMakeTheSameText) {
   StoreData s = sample_store();
