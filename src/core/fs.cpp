@@ -454,49 +454,111 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes) {
 
 namespace {
 
+// The buffers of streamed writes, kept from one write to the next: their memory stays warm, and
+// nothing is asked of the allocator, which would keep what each write frees in the arena of the
+// thread that made it.
+class PiecePool {
+ public:
+  // A kept buffer, or a new one, at least ByteSink::kPieceSize bytes long.
+  std::string take() {
+    {
+      std::lock_guard lk(m_);
+      if (!kept_.empty()) {
+        std::string b = std::move(kept_.back());
+        kept_.pop_back();
+        return b;
+      }
+    }
+    return std::string(ByteSink::kPieceSize, '\0');
+  }
+  // Kept while fewer than one write's worth are, else freed; so is one that grew for a piece
+  // larger than the rest.
+  void give(std::string b) {
+    if (b.size() != ByteSink::kPieceSize || b.capacity() >= 2 * ByteSink::kPieceSize) return;
+    std::lock_guard lk(m_);
+    if (kept_.size() < kKept) kept_.push_back(std::move(b));
+  }
+
+  // The buffers one write uses at most: the producer's, those waiting and the one being written.
+  static constexpr std::size_t kMaxWaiting = 3;
+  static constexpr std::size_t kKept = kMaxWaiting + 2;
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> kept_;
+};
+
+PiecePool& piece_pool() {
+  static PiecePool pool;
+  return pool;
+}
+
+}  // namespace
+
 // Writes pieces to a file on a thread of its own, so that producing the next piece and copying
 // the last one into the file run side by side. At most a few pieces wait at a time.
 class PieceWriter {
  public:
-  explicit PieceWriter(int fd) : fd_(fd), thread_([this] { run(); }) {}
+  explicit PieceWriter(int fd) : fd_(fd), current_(piece_pool().take()), thread_([this] { run(); }) {}
   ~PieceWriter() { (void)close(); }
   PieceWriter(const PieceWriter&) = delete;
   PieceWriter& operator=(const PieceWriter&) = delete;
 
-  // Queues a copy of the piece; answers the first failed write, after which nothing is queued.
+  std::string& buffer() { return current_; }
+
+  // Queues the piece (the producer's buffer itself when the piece is its start, else a copy);
+  // answers the first failed write, after which nothing is queued.
   Status push(std::string_view piece) {
     std::unique_lock lk(m_);
-    space_.wait(lk, [&] { return queue_.size() < kMaxWaiting || !error_.ok(); });
+    space_.wait(lk, [&] { return queue_.size() < PiecePool::kMaxWaiting || !error_.ok(); });
     if (!error_.ok()) return error_;
-    std::string copy;
-    if (!spare_.empty()) {
-      copy = std::move(spare_.back());
-      spare_.pop_back();
+    if (piece.data() == current_.data() && piece.size() <= current_.size()) {
+      queue_.push_back({std::move(current_), piece.size()});
+      current_ = spare_locked();
+    } else {
+      std::string copy = spare_locked();
+      if (copy.size() < piece.size()) copy.resize(piece.size());
+      std::memcpy(copy.data(), piece.data(), piece.size());
+      queue_.push_back({std::move(copy), piece.size()});
     }
-    copy.assign(piece);
-    queue_.push_back(std::move(copy));
     ready_.notify_one();
     return {};
   }
 
-  // Waits until every queued piece is written; returns the first failure.
+  // Waits until every queued piece is written; returns the first failure. The buffers go back
+  // to the pool.
   Status close() {
     {
       std::lock_guard lk(m_);
       closing_ = true;
       ready_.notify_one();
     }
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return error_;  // closed before
+    thread_.join();
+    piece_pool().give(std::move(current_));
+    for (auto& b : spare_) piece_pool().give(std::move(b));
+    spare_.clear();
     return error_;
   }
 
  private:
-  static constexpr std::size_t kMaxWaiting = 3;
+  struct Piece {
+    std::string buffer;
+    std::size_t size = 0;
+  };
+
+  // A written piece's buffer, or one from the pool.
+  std::string spare_locked() {
+    if (spare_.empty()) return piece_pool().take();
+    std::string b = std::move(spare_.back());
+    spare_.pop_back();
+    return b;
+  }
 
   void run() {
     off_t written = 0;
     for (;;) {
-      std::string piece;
+      Piece piece;
       {
         std::unique_lock lk(m_);
         ready_.wait(lk, [&] { return !queue_.empty() || closing_; });
@@ -504,15 +566,15 @@ class PieceWriter {
         piece = std::move(queue_.front());
         queue_.pop_front();
       }
-      Status st = error_.ok() ? write_all(fd_, piece) : Status{};
+      Status st = error_.ok() ? write_all(fd_, std::string_view(piece.buffer.data(), piece.size)) : Status{};
       if (st.ok()) {
         // Start writing this piece back now; the final flush then waits only for the rest.
-        (void)::sync_file_range(fd_, written, static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
-        written += static_cast<off_t>(piece.size());
+        (void)::sync_file_range(fd_, written, static_cast<off_t>(piece.size), SYNC_FILE_RANGE_WRITE);
+        written += static_cast<off_t>(piece.size);
       }
       std::lock_guard lk(m_);
       if (!st.ok() && error_.ok()) error_ = st;
-      spare_.push_back(std::move(piece));
+      spare_.push_back(std::move(piece.buffer));
       space_.notify_one();
     }
   }
@@ -521,14 +583,17 @@ class PieceWriter {
   std::mutex m_;
   std::condition_variable ready_;  // a piece is queued, or closing
   std::condition_variable space_;  // a piece was written
-  std::deque<std::string> queue_;
+  std::deque<Piece> queue_;
   std::vector<std::string> spare_;  // written pieces' buffers, for reuse
+  std::string current_;             // lent to the producer
   Status error_;
   bool closing_ = false;
   std::thread thread_;  // last: starts once the rest is set up
 };
 
-}  // namespace
+Status ByteSink::operator()(std::string_view piece) const { return writer_->push(piece); }
+
+std::string& ByteSink::buffer() const { return writer_->buffer(); }
 
 Status write_file_atomic_streamed(const fs::path& target, const std::function<Status(const ByteSink&)>& produce) {
   auto real = final_target(target);
@@ -539,7 +604,7 @@ Status write_file_atomic_streamed(const fs::path& target, const std::function<St
   Status written;
   {
     PieceWriter writer(temp.fd());
-    produced = produce([&writer](std::string_view piece) { return writer.push(piece); });
+    produced = produce(ByteSink(writer));
     written = writer.close();
   }
   if (!written) return written;

@@ -100,11 +100,30 @@ Result<std::filesystem::path> final_target(const std::filesystem::path& path);
 // symbolic link, the file it leads to is replaced and the link stays as it is.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
+// What write_file_atomic_streamed hands its producer: it appends pieces of text to the temporary
+// file, each handed to the kernel at once on a thread of its own.
+class PieceWriter;
+class ByteSink {
+ public:
+  // The size of the buffer lent to the producer.
+  static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+
+  // Appends `piece`; answers the first failed write, after which it takes nothing more. A piece
+  // produced at the start of buffer() is taken as it stands, without a copy, and buffer() then
+  // holds another buffer of kPieceSize bytes to go on in (what it holds is undefined).
+  Status operator()(std::string_view piece) const;
+  // Working space lent to the producer, kPieceSize bytes long.
+  std::string& buffer() const;
+
+  explicit ByteSink(PieceWriter& writer) : writer_(&writer) {}
+
+ private:
+  PieceWriter* writer_;
+};
+
 // The same as write_file_atomic for a text produced piece by piece: `produce` is called once with
-// a function that appends bytes to the temporary file (it answers the first failure, after which
-// it takes nothing more). Each piece is handed to the kernel at once and its write-back started,
-// so that writing the disk overlaps producing the rest.
-using ByteSink = std::function<Status(std::string_view)>;
+// a sink that appends bytes to the temporary file. Each piece is handed to the kernel at once and
+// its write-back started, so that writing the disk overlaps producing the rest.
 Status write_file_atomic_streamed(const std::filesystem::path& target,
                                   const std::function<Status(const ByteSink&)>& produce);
 

@@ -81,13 +81,16 @@ Status DataStore::save() const {
     unreadable_ = false;
   }
   // The text goes to the temporary file piece by piece as it is written, so that the disk is busy
-  // while the rest is still being produced.
+  // while the rest is still being produced; each piece is made in the sink's own buffer.
   return core::write_file_atomic_streamed(path, [this](const core::ByteSink& sink) {
     Status written;
-    std::string buffer;
-    json::Writer w(buffer, json::Writer::Style::Pretty, [&](std::string_view piece) {
-      if (written) written = sink(piece);
-    });
+    std::string& buffer = sink.buffer();
+    json::Writer w(
+        buffer, json::Writer::Style::Pretty,
+        [&](std::string_view piece) {
+          if (written) written = sink(piece);
+        },
+        buffer.size());
     json::write(w, data);
     w.finish();
     return written;

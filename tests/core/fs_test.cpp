@@ -353,6 +353,41 @@ TEST(Fs, WriteFileAtomicStreamedWritesEveryPieceInOrder) {
   EXPECT_EQ(names_in(env.path()).size(), 7u);
 }
 
+// Pieces made in the sink's own buffer are taken without a copy and the buffer changes under
+// the producer; pieces from elsewhere are copied. Mixed, and over writes one after the other
+// (which go on in the buffers of the writes before), the file holds every piece in order.
+TEST(Fs, WriteFileAtomicStreamedTakesPiecesMadeInItsBufferAsTheyStand) {
+  TempEnv env;
+  const fs::path target = env.path() / "out.json";
+  for (int write = 0; write < 3; ++write) {
+    std::string expected;
+    std::vector<const char*> buffers;
+    auto st = write_file_atomic_streamed(target, [&](const ByteSink& sink) -> Status {
+      for (int i = 0; i < 12; ++i) {
+        std::string& buffer = sink.buffer();
+        EXPECT_EQ(buffer.size(), ByteSink::kPieceSize);
+        buffers.push_back(buffer.data());
+        // A whole buffer, a few bytes of one, or a piece of another string.
+        const std::size_t n = i % 3 == 0 ? buffer.size() : static_cast<std::size_t>(i * 131 + write);
+        if (i % 3 == 2) {
+          const std::string other(n, static_cast<char>('A' + i));
+          expected += other;
+          if (auto s = sink(other); !s) return s;
+        } else {
+          std::fill_n(buffer.data(), n, static_cast<char>('a' + (i + write) % 26));
+          expected.append(buffer.data(), n);
+          if (auto s = sink(std::string_view(buffer.data(), n)); !s) return s;
+        }
+      }
+      return {};
+    });
+    ASSERT_TRUE(st) << st.error();
+    EXPECT_EQ(*read_file(target), expected) << write;
+    // A buffer that was taken was replaced by another.
+    EXPECT_NE(buffers[0], buffers[1]);
+  }
+}
+
 TEST(Fs, WriteFileAtomicStreamedStopsAtTheFirstFailure) {
   TempEnv env;
   const fs::path dir = env.path() / "d";
