@@ -287,6 +287,17 @@ PaddedText& PaddedText::operator=(PaddedText&& other) noexcept {
 
 PaddedText::~PaddedText() { release(); }
 
+void PaddedText::give_back(std::string_view part) const {
+  if (data_ == nullptr || part.data() < data_ || part.data() + part.size() > data_ + mapped_) return;
+  // The mapping starts on a page: the pages within the part lie between these offsets.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t from = round_up(static_cast<std::size_t>(part.data() - data_), page);
+  const std::size_t to = (static_cast<std::size_t>(part.data() - data_) + part.size()) / page * page;
+  if (from >= to) return;
+  // Advice on memory of this text's own mapping: it cannot fail in a way that matters here.
+  (void)::madvise(data_ + from, to - from, MADV_DONTNEED);
+}
+
 void PaddedText::release() {
   if (data_ != nullptr) ::munmap(data_, mapped_);
   data_ = nullptr;

@@ -65,6 +65,10 @@ class PaddedText {
   // The bytes readable from the text's start, the padding included.
   std::size_t capacity() const { return mapped_; }
 
+  // Gives the memory of the pages that lie wholly within `part` (a part of the text) back to the
+  // system: they read as zero bytes from then on. Safe to call from several threads at once.
+  void give_back(std::string_view part) const;
+
  private:
   friend Result<PaddedText> read_file_padded(const std::filesystem::path&, std::size_t, std::uint64_t);
   void release();

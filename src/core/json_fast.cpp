@@ -154,7 +154,7 @@ bool element_texts(od::value& array, od::array& a, std::vector<std::string_view>
   return begin == nullptr || add_last_text(array, out, begin, ']');
 }
 
-bool member_texts(od::value& object, od::object& o, std::vector<std::string_view>& keys,
+bool member_texts(od::value& object, od::object& o, std::vector<std::string>& keys,
                   std::vector<std::string_view>& values) {
   const char* begin = nullptr;
   for (auto element : o) {
@@ -164,13 +164,16 @@ bool member_texts(od::value& object, od::object& o, std::vector<std::string_view
     std::string_view key;
     if (!member_key(f, key)) return false;
     if (begin != nullptr && !add_text(values, begin, quote, ',')) return false;
-    keys.push_back(key);
+    keys.emplace_back(key);
     begin = f.value().raw_json_token().data();
   }
   return begin == nullptr || add_last_text(object, values, begin, '}');
 }
 
 namespace {
+
+// How much read text a thread gathers before handing it to done_with.
+constexpr std::size_t kHandOverStep = std::size_t{256} << 10;
 
 // A job's pieces from `from` to `to`.
 struct Run {
@@ -218,10 +221,21 @@ bool read_pieces(Split& split) {
   auto read_share = [&](const std::vector<Run>& share) {
     try {
       od::parser parser;
+      // A share's pieces stand in the text in the order they are read, so everything before the
+      // piece read next has been read, all but the start of the share's first piece, into which
+      // the piece before it (another share's) reads past its end. It is handed over in steps.
+      const char* handed = nullptr;
       for (const auto& run : share) {
         const auto& job = *split.jobs[run.job];
         for (std::size_t i = run.from; i < run.to; ++i) {
           if (failed.load(std::memory_order_relaxed)) return;
+          const char* const next = job.texts[i].data();
+          if (handed == nullptr) {
+            handed = next + kFastPadding;
+          } else if (split.done_with && next > handed && static_cast<std::size_t>(next - handed) >= kHandOverStep) {
+            split.done_with(std::string_view(handed, static_cast<std::size_t>(next - handed)));
+            handed = next;
+          }
           if (!job.read(parser, i)) failed = true;
         }
       }
@@ -248,8 +262,8 @@ bool read_pieces(Split& split) {
   return true;
 }
 
-bool run(std::string_view text, std::size_t capacity, const FastOptions& options, bool (*decode)(od::document&, void*),
-         void* out) {
+bool run(std::string_view text, std::size_t capacity, const FastOptions& options, const DoneWith& done_with,
+         bool (*decode)(od::document&, void*), void* out) {
   const std::string_view body = skip_byte_order_mark(text);
   const std::size_t skipped = text.size() - body.size();
   simdjson::padded_string copy;
@@ -260,25 +274,30 @@ bool run(std::string_view text, std::size_t capacity, const FastOptions& options
     copy = simdjson::padded_string(body);
     input = copy;
   }
-  od::parser parser;
-  od::document doc;
-  if (parser.iterate(input).get(doc) != simdjson::SUCCESS) return false;
   Split split;
   if (body.size() >= options.split_from) {
     split.readable_end = input.data() + input.capacity();
     split.threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, std::max(options.max_threads, 1u));
     split.bytes_per_thread = options.bytes_per_thread;
+    split.done_with = done_with;
   }
   {
-    // Set for this walk only, and put back even when reading throws.
-    struct Scope {
-      Split* before;
-      ~Scope() { current_split = before; }
-    } scope{std::exchange(current_split, split.readable_end != nullptr ? &split : nullptr)};
-    if (!decode(doc, out)) return false;
+    // The parser's buffers, as long as the text, go once the walk is over, before the pieces are
+    // read: nothing read in pieces points into them.
+    od::parser parser;
+    od::document doc;
+    if (parser.iterate(input).get(doc) != simdjson::SUCCESS) return false;
+    {
+      // Set for this walk only, and put back even when reading throws.
+      struct Scope {
+        Split* before;
+        ~Scope() { current_split = before; }
+      } scope{std::exchange(current_split, split.readable_end != nullptr ? &split : nullptr)};
+      if (!decode(doc, out)) return false;
+    }
+    // Past the value there may be blanks only: the document must have no token left.
+    if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return false;
   }
-  // Past the value there may be blanks only: the document must have no token left.
-  if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return false;
   return split.jobs.empty() || read_pieces(split);
 }
 

@@ -47,6 +47,12 @@ struct FastOptions {
   unsigned max_threads = 8;
 };
 
+// Read in pieces, a text is left behind piece by piece: a reader given a DoneWith hands it parts
+// of the text that it will not look at again (from the threads that read them, each part once,
+// none overlapping another), so that a caller who owns the text's memory can give it back at
+// once. The text must then not be read again, even when the reader does not take it.
+using DoneWith = std::function<void(std::string_view)>;
+
 namespace fast {
 
 namespace od = simdjson::ondemand;
@@ -162,6 +168,7 @@ struct Split {
   unsigned threads = 1;                // at most; 1: every piece on the calling thread
   std::size_t bytes_per_thread = 1;
   std::vector<std::unique_ptr<PieceJob>> jobs;
+  DoneWith done_with;
 };
 
 // The split of the parse running on this thread; none when its containers are read in one go.
@@ -181,14 +188,15 @@ inline constexpr bool kComposite<std::map<std::string, V>> = true;
 // anything but blanks and commas stands between them.
 bool element_texts(od::value& array, od::array& a, std::vector<std::string_view>& out);
 
-// The same for an object's members: their keys and the texts of their values.
-bool member_texts(od::value& object, od::object& o, std::vector<std::string_view>& keys,
+// The same for an object's members: their keys (copied, as the text and the parser's buffers do
+// not outlive the walk) and the texts of their values.
+bool member_texts(od::value& object, od::object& o, std::vector<std::string>& keys,
                   std::vector<std::string_view>& values);
 
 // Reads the pieces of every job, in runs of about equal length of text, one run on each of up to
 // `split.threads` threads (the calling thread among them), each with a parser of its own; then
-// finishes the jobs in order. False when any read fails; an exception on any thread reaches the
-// caller.
+// finishes the jobs in order. Each thread hands what it has read to `split.done_with` as it goes.
+// False when any read fails; an exception on any thread reaches the caller.
 bool read_pieces(Split& split);
 
 // Reads one piece: `text` is the whole text of one value of type T, `depth` the containers open
@@ -291,7 +299,7 @@ struct Decode<std::map<std::string, V>> {
   // twice, the later value stays.
   static bool read_split(od::value& v, od::object& o, std::map<std::string, V>& out, int depth) {
     auto job = std::make_unique<PieceJob>();
-    auto keys = std::make_shared<std::vector<std::string_view>>();
+    auto keys = std::make_shared<std::vector<std::string>>();
     if (!member_texts(v, o, *keys, job->texts)) return false;
     auto values = std::make_shared<std::vector<V>>(job->texts.size());
     const char* const end = current_split->readable_end;
@@ -299,7 +307,7 @@ struct Decode<std::map<std::string, V>> {
       return read_piece(parser, texts[i], end, (*values)[i], depth + 1);
     };
     job->finish = [&out, keys, values] {
-      for (std::size_t i = 0; i < keys->size(); ++i) out[std::string((*keys)[i])] = std::move((*values)[i]);
+      for (std::size_t i = 0; i < keys->size(); ++i) out[std::move((*keys)[i])] = std::move((*values)[i]);
     };
     current_split->jobs.push_back(std::move(job));
     return true;
@@ -387,8 +395,8 @@ bool read_piece(od::parser& parser, std::string_view text, const char* readable_
 
 // Parses the text with a parser of its own (its buffers go with it) and hands the document to
 // `decode`; true when that decodes the value and nothing but white space follows it.
-bool run(std::string_view text, std::size_t capacity, const FastOptions& options, bool (*decode)(od::document&, void*),
-         void* out);
+bool run(std::string_view text, std::size_t capacity, const FastOptions& options, const DoneWith& done_with,
+         bool (*decode)(od::document&, void*), void* out);
 
 // A record at the root of the text (the root of a file is always one).
 template <class T>
@@ -419,9 +427,10 @@ bool decode_root(od::document& doc, void* out) {
 // text's start: with kFastPadding past its end the text is read where it is, else it is copied.
 // A byte-order mark before the value is passed over, as from_text does.
 template <Readable T>
-std::optional<T> from_text_fast(std::string_view text, std::size_t capacity = 0, const FastOptions& options = {}) {
+std::optional<T> from_text_fast(std::string_view text, std::size_t capacity = 0, const FastOptions& options = {},
+                                const DoneWith& done_with = {}) {
   std::optional<T> out(std::in_place);
-  if (!fast::run(text, capacity, options, &fast::decode_root<T>, &*out)) out.reset();
+  if (!fast::run(text, capacity, options, done_with, &fast::decode_root<T>, &*out)) out.reset();
   return out;
 }
 

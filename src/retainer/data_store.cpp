@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "core/clock.hpp"
@@ -29,12 +30,24 @@ Result<StoreData> read_store_data(std::string_view text) {
 }
 
 std::variant<StoreData, DataFileError> read_data_file(const fs::path& file) {
-  const auto file_text = core::read_file_padded(file, json::kFastPadding);
+  auto file_text = core::read_file_padded(file, json::kFastPadding);
   if (!file_text) return DataFileError{DataFileFault::Unreadable, file_text.error()};
-  const std::string_view text = file_text->text();
   // The quick reader checks the whole text's UTF-8 as it scans it; only a text it does not take
-  // is checked on its own and read by the text reader, whose errors are the ones reported.
-  if (auto fast = json::from_text_fast<StoreData>(text, file_text->capacity())) return std::move(*fast);
+  // is checked on its own and read by the text reader, whose errors are the ones reported. What it
+  // reads in pieces it gives back as it goes, so that the text and the records are not held in
+  // full at once; a text it does not take is then read from the file again.
+  std::atomic<bool> given_back{false};
+  const auto done_with = [&text = *file_text, &given_back](std::string_view part) {
+    given_back = true;
+    text.give_back(part);
+  };
+  if (auto fast = json::from_text_fast<StoreData>(file_text->text(), file_text->capacity(), {}, done_with))
+    return std::move(*fast);
+  if (given_back) {
+    file_text = core::read_file_padded(file, json::kFastPadding);
+    if (!file_text) return DataFileError{DataFileFault::Unreadable, file_text.error()};
+  }
+  const std::string_view text = file_text->text();
   if (!core::is_valid_utf8(text)) return DataFileError{DataFileFault::Unreadable, std::string(kNotUtf8)};
   auto data = json::from_text<StoreData>(text);
   if (!data) return DataFileError{DataFileFault::Invalid, data.error()};

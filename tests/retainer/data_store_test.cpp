@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "../../bench/heavy_store.hpp"
 #include "core/clock.hpp"
 #include "core/fs.hpp"
+#include "core/json_fast.hpp"
 #include "fault_env.hpp"
 #include "test_env.hpp"
 
@@ -108,6 +110,36 @@ TEST_F(DataStoreTest, UnusableFilesLoadEmptyAndAreSetAsideNotOverwritten) {
     EXPECT_EQ(set_aside_files().size(), 1u);
     fs::remove(kept[0]);
   }
+}
+
+// A long file is read in pieces, whose text is given back as they are read: it loads the store
+// that the text reader reads, and a fault far into it gets the text reader's error, read from the
+// file again.
+TEST_F(DataStoreTest, ALongFileReadInPiecesLoadsAsTheTextReaderReadsIt) {
+  const StoreData heavy = bench::make_heavy_store({.years = 2});
+  const std::string text = write_store_data(heavy);
+  ASSERT_GT(text.size(), json::FastOptions{}.split_from);
+  const auto last_invoice = text.rfind("\"lastExportedAt\": null");
+  std::string duplicate = text, not_utf8 = text, trailing = text + " x";
+  duplicate.insert(last_invoice, "\"clientId\": \"again\", ");
+  not_utf8.insert(last_invoice, "\"status\": \"\xff\", ");
+  for (const std::string* bad : {&duplicate, &trailing}) {
+    write(*bad);
+    auto read = read_data_file(file());
+    ASSERT_TRUE(std::holds_alternative<DataFileError>(read));
+    EXPECT_EQ(std::get<DataFileError>(read).fault, DataFileFault::Invalid);
+    EXPECT_EQ(std::get<DataFileError>(read).text, json::from_text<StoreData>(*bad).error());
+  }
+  write(not_utf8);
+  auto unreadable = read_data_file(file());
+  ASSERT_TRUE(std::holds_alternative<DataFileError>(unreadable));
+  EXPECT_EQ(std::get<DataFileError>(unreadable).fault, DataFileFault::Unreadable);
+  EXPECT_EQ(std::get<DataFileError>(unreadable).text, kNotUtf8);
+  write(text);
+  auto read = read_data_file(file());
+  ASSERT_TRUE(std::holds_alternative<StoreData>(read));
+  EXPECT_EQ(std::get<StoreData>(read), heavy);
+  EXPECT_EQ(contents(file()), text) << "reading must not write";
 }
 
 TEST_F(DataStoreTest, ASecondUnreadableFileGetsAFreeName) {
