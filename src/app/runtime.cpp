@@ -11,8 +11,6 @@ namespace {
 thread_local const Runtime* current_runtime = nullptr;
 }  // namespace
 
-std::size_t Runtime::default_worker_count() { return std::max<std::size_t>(2, std::thread::hardware_concurrency()); }
-
 Runtime::Runtime(std::size_t workers) {
   workers = std::max<std::size_t>(1, workers);
   workers_.reserve(workers);

@@ -22,8 +22,13 @@ using Task = UniqueFunction<void()>;
 
 class Runtime {
  public:
-  // The pool used by the program: one worker per processor, at least two.
-  static std::size_t default_worker_count();
+  // The pool used by the program, whatever the number of processors: store commands run one at a
+  // time under the store's mutex (those waiting for it hold no worker), so beside the one that
+  // holds it the others serve only what runs alongside (opening a file, which may wait seconds
+  // for the opener, the settings form) and the next command's decoding. Each more thread that
+  // ran a command would keep memory of its own in the allocator.
+  static constexpr std::size_t kDefaultWorkers = 4;
+  static std::size_t default_worker_count() { return kDefaultWorkers; }
 
   explicit Runtime(std::size_t workers = default_worker_count());
   // Shuts down with the default wait when `shutdown` was not called.
