@@ -119,7 +119,7 @@ std::optional<Request> parse_request(const std::string& line, std::string& error
   Request r;
   r.id = id;
   r.cmd = cmd->get<std::string>();
-  if (auto a = j.find("args"); a != j.end()) r.args = *a;
+  if (auto a = j.find("args"); a != j.end()) r.args = std::move(*a);
   return r;
 }
 
@@ -156,6 +156,9 @@ int run(int argc, char** argv) {
 
   Output out;
   Pending pending;
+  // Standard input is read through std::cin alone: unsynchronised with C's stdio, a long request
+  // line is read in blocks rather than a character at a time.
+  std::ios::sync_with_stdio(false);
   std::string line;
   while (std::getline(std::cin, line)) {
     std::string error;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/json_value.hpp"
+
 namespace vellamorth {
 namespace {
 
@@ -152,6 +154,38 @@ TEST(JsonReaders, AcceptTheLenientForms) {
   ASSERT_TRUE(v) << v.error();
   EXPECT_EQ(v->name, "n");
   EXPECT_EQ(v->amount, 1.5);
+}
+
+// Outside JSON read as a plain value: nesting as deep as the record readers take, and no deeper;
+// brackets inside strings do not count, and a text that stops being JSON before it gets too deep
+// is no JSON.
+TEST(JsonPlainValue, DepthAndErrors) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string ok, not_json(json::kNotJson), too_deep(json::kTooDeep);
+  struct Case {
+    std::string text;
+    std::string error;  // empty: read
+  };
+  const Case cases[] = {
+      {nested(1), ok},
+      {nested(128), ok},
+      {nested(129), too_deep},
+      {R"({"a": )" + nested(127) + "}", ok},
+      {R"({"a": )" + nested(128) + "}", too_deep},
+      {"\"" + std::string(500, '[') + "\"", ok},
+      {R"(["\"[[[[\\", ")" + std::string(300, '{') + R"("])", ok},
+      {"x" + nested(200), not_json},
+      {"]" + nested(200), not_json},
+      {std::string(200, '[') + "x", too_deep},
+      {std::string(128, '['), not_json},
+      {nested(128) + "]", not_json},
+      {"", not_json},
+      {"{\"cmd\": \"get_config\"}", ok},
+  };
+  for (const auto& c : cases) {
+    auto v = json::parse_value(c.text);
+    EXPECT_EQ(v ? std::string() : v.error(), c.error) << c.text.substr(0, 40);
+  }
 }
 
 }  // namespace
