@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/buffer_pool.hpp"
 #include "core/os_error.hpp"
 #include "core/timestamp.hpp"
 
@@ -465,42 +466,16 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes) {
 
 namespace {
 
-// The buffers of streamed writes, kept from one write to the next: their memory stays warm, and
-// nothing is asked of the allocator, which would keep what each write frees in the arena of the
-// thread that made it.
-class PiecePool {
- public:
-  // A kept buffer, or a new one, at least ByteSink::kPieceSize bytes long.
-  std::string take() {
-    {
-      std::lock_guard lk(m_);
-      if (!kept_.empty()) {
-        std::string b = std::move(kept_.back());
-        kept_.pop_back();
-        return b;
-      }
-    }
-    return std::string(ByteSink::kPieceSize, '\0');
-  }
-  // Kept while fewer than one write's worth are, else freed; so is one that grew for a piece
-  // larger than the rest.
-  void give(std::string b) {
-    if (b.size() != ByteSink::kPieceSize || b.capacity() >= 2 * ByteSink::kPieceSize) return;
-    std::lock_guard lk(m_);
-    if (kept_.size() < kKept) kept_.push_back(std::move(b));
-  }
+// The most pieces that wait to be written.
+constexpr std::size_t kMaxWaiting = 2;
 
-  // The buffers one write uses at most: the producer's, those waiting and the one being written.
-  static constexpr std::size_t kMaxWaiting = 3;
-  static constexpr std::size_t kKept = kMaxWaiting + 2;
+// How much written text is gathered before its write-back is started.
+constexpr off_t kWriteBackStep = off_t{1} << 20;
 
- private:
-  std::mutex m_;
-  std::vector<std::string> kept_;
-};
-
-PiecePool& piece_pool() {
-  static PiecePool pool;
+// The buffers of streamed writes, kept for the next: as many as one write uses at most (the
+// producer's, those waiting and the one being written).
+BufferPool& piece_pool() {
+  static BufferPool pool(ByteSink::kPieceSize, kMaxWaiting + 2);
   return pool;
 }
 
@@ -521,7 +496,7 @@ class PieceWriter {
   // answers the first failed write, after which nothing is queued.
   Status push(std::string_view piece) {
     std::unique_lock lk(m_);
-    space_.wait(lk, [&] { return queue_.size() < PiecePool::kMaxWaiting || !error_.ok(); });
+    space_.wait(lk, [&] { return queue_.size() < kMaxWaiting || !error_.ok(); });
     if (!error_.ok()) return error_;
     if (piece.data() == current_.data() && piece.size() <= current_.size()) {
       queue_.push_back({std::move(current_), piece.size()});
@@ -568,6 +543,7 @@ class PieceWriter {
 
   void run() {
     off_t written = 0;
+    off_t started = 0;  // written back from here on only at the final flush
     for (;;) {
       Piece piece;
       {
@@ -579,9 +555,13 @@ class PieceWriter {
       }
       Status st = error_.ok() ? write_all(fd_, std::string_view(piece.buffer.data(), piece.size)) : Status{};
       if (st.ok()) {
-        // Start writing this piece back now; the final flush then waits only for the rest.
-        (void)::sync_file_range(fd_, written, static_cast<off_t>(piece.size), SYNC_FILE_RANGE_WRITE);
+        // Start writing back what has come since the last start, once there is enough of it to
+        // be worth the call; the final flush then waits only for the rest.
         written += static_cast<off_t>(piece.size);
+        if (written - started >= kWriteBackStep) {
+          (void)::sync_file_range(fd_, started, written - started, SYNC_FILE_RANGE_WRITE);
+          started = written;
+        }
       }
       std::lock_guard lk(m_);
       if (!st.ok() && error_.ok()) error_ = st;

@@ -110,7 +110,7 @@ class PieceWriter;
 class ByteSink {
  public:
   // The size of the buffer lent to the producer.
-  static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+  static constexpr std::size_t kPieceSize = std::size_t{512} << 10;
 
   // Appends `piece`; answers the first failed write, after which it takes nothing more. A piece
   // produced at the start of buffer() is taken as it stands, without a copy, and buffer() then
