@@ -6,10 +6,16 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
 
+#include "core/buffer_pool.hpp"
 #include "core/number.hpp"
 
 namespace vellamorth::json {
@@ -560,6 +566,130 @@ void Writer::key(std::string_view k) {
   escaped(k);
   put(style_ == Style::Pretty ? std::string_view(": ") : std::string_view(":"));
   after_key_ = true;
+}
+
+void Writer::put_text(std::string_view s) {
+  constexpr std::size_t kStep = std::size_t{64} << 10;  // so that a streamed text flushes as usual
+  while (!s.empty()) {
+    const std::size_t n = std::min(s.size(), kStep);
+    std::memcpy(room(n), s.data(), n);
+    pos_ += n;
+    s.remove_prefix(n);
+  }
+}
+
+namespace {
+
+// The length of text a run is made of, about.
+constexpr std::size_t kRunBytes = std::size_t{128} << 10;
+
+// The runs' buffers, kept for the next text: as many as are held at once with three helpers.
+core::BufferPool& run_pool() {
+  static core::BufferPool pool(kRunBytes + kRunBytes / 2, 5);
+  return pool;
+}
+
+}  // namespace
+
+void Writer::write_in_runs(std::size_t n, const RunWriter& write_run) {
+  if (n == 0) return;
+  // The first element alone, here: its length sets how many elements a run holds.
+  std::string first_text;
+  {
+    Writer u(first_text, style_, depth_, first_);
+    write_run(u, 0, 1);
+    u.finish();
+  }
+  put_text(first_text);
+  first_ = false;
+  const std::size_t per_run = std::max<std::size_t>(1, kRunBytes / std::max<std::size_t>(1, first_text.size()));
+  const std::size_t runs = (n - 1 + per_run - 1) / per_run;
+  if (runs < 2) return write_run(*this, 1, n);
+
+  // Runs are taken in order by the helpers, at most `window` ahead of the one handed on next, so
+  // that only a few runs' texts are held at a time; this thread hands them on as they are done.
+  struct Run {
+    std::string text;
+    bool done = false;
+  };
+  std::vector<Run> slots(runs);
+  const std::size_t window = run_threads_ + 2;
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t next = 0, handed = 0;
+  bool stop = false;
+  std::exception_ptr error;
+  const auto help = [&] {
+    for (;;) {
+      std::size_t i = 0;
+      {
+        std::unique_lock lk(m);
+        cv.wait(lk, [&] { return stop || next == runs || next < handed + window; });
+        if (stop || next == runs) return;
+        i = next++;
+      }
+      try {
+        const std::size_t from = 1 + i * per_run;
+        std::string text = run_pool().take();
+        {
+          Writer u(text, style_, depth_, false);
+          write_run(u, from, std::min(n, from + per_run));
+          u.finish();
+        }
+        const std::lock_guard lk(m);
+        slots[i].text = std::move(text);
+        slots[i].done = true;
+      } catch (...) {
+        const std::lock_guard lk(m);
+        if (!error) error = std::current_exception();
+        stop = true;
+      }
+      cv.notify_all();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 0; t < run_threads_; ++t) {
+    try {
+      helpers.emplace_back(help);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers, or none: see below
+    }
+  }
+  const auto join = [&] {
+    {
+      const std::lock_guard lk(m);
+      stop = true;
+    }
+    cv.notify_all();
+    for (auto& h : helpers) h.join();
+  };
+  if (helpers.empty()) {
+    // No thread to be had: the runs one after the other, here.
+    return write_run(*this, 1, n);
+  }
+  try {
+    while (handed < runs) {
+      std::string text;
+      {
+        std::unique_lock lk(m);
+        cv.wait(lk, [&] { return slots[handed].done || error; });
+        if (error) break;
+        text = std::move(slots[handed].text);
+      }
+      put_text(text);
+      run_pool().give(std::move(text));
+      {
+        const std::lock_guard lk(m);
+        ++handed;
+      }
+      cv.notify_all();
+    }
+  } catch (...) {
+    join();
+    throw;
+  }
+  join();
+  if (error) std::rethrow_exception(error);
 }
 
 void Writer::boolean(bool b) {

@@ -100,6 +100,14 @@ class Writer {
     if (out_.size() < chunk) out_.resize(chunk);
     set_cursor(0);
   }
+  // Writes a run of the elements (or members) of a container `depth` deep in a text, as the
+  // whole text's writer writes them there; `first`: the run begins with the container's first.
+  // `out` is working space: the run is written from its start, and once finished, `out` holds
+  // the run's text and nothing else.
+  Writer(std::string& out, Style style, std::size_t depth, bool first)
+      : out_(out), style_(style), depth_(depth), first_(first) {
+    set_cursor(0);
+  }
   ~Writer() { finish(); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -119,6 +127,17 @@ class Writer {
   void u64(std::uint64_t v);
   // Completes the text (or hands the rest to the sink).
   void finish();
+
+  // Long lists and maps among the members of the root record (the file's) are then written in
+  // runs of their elements, on up to `threads` threads beside the one writing, which hands the
+  // runs on in order. Set before the root is written.
+  void write_runs_on(unsigned threads) { run_threads_ = threads; }
+  // For the codecs of lists and maps: whether the container about to begin is written in runs,
+  // and the writing of its `n` elements, `write_run(w, from, to)` writing those from `from` to
+  // `to` through `w`.
+  bool runs_here() const { return run_threads_ > 0 && depth_ == 1; }
+  using RunWriter = std::function<void(Writer&, std::size_t, std::size_t)>;
+  void write_in_runs(std::size_t n, const RunWriter& write_run);
   std::string_view view() const { return std::string_view(out_.data(), length()); }
 
   Style style() const { return style_; }
@@ -147,6 +166,8 @@ class Writer {
   void escaped_slow(std::string_view s);
   void put(char c);
   void put(std::string_view s);
+  // A text of any length, written already.
+  void put_text(std::string_view s);
   // Space for at least n more bytes at the cursor; the caller moves the cursor past what it writes.
   char* room(std::size_t n);
   void grow(std::size_t n);
@@ -165,6 +186,7 @@ class Writer {
   std::vector<bool> firsts_;  // the same for each container around it, innermost last
   bool after_key_ = false;
   Sink sink_;
+  unsigned run_threads_ = 0;
 };
 
 namespace detail {

@@ -440,8 +440,15 @@ struct Codec<std::vector<T>> {
     return Step::push(std::make_unique<ListFrame<T>>(out));
   }
   static void write(Writer& w, const std::vector<T>& v) {
+    const bool runs = w.runs_here();
     w.begin_array();
-    for (const auto& e : v) Codec<T>::write(w, e);
+    if (runs) {
+      w.write_in_runs(v.size(), [&v](Writer& u, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) Codec<T>::write(u, v[i]);
+      });
+    } else {
+      for (const auto& e : v) Codec<T>::write(w, e);
+    }
     w.end_array();
   }
 };
@@ -521,6 +528,20 @@ struct Codec<std::map<std::string, V>> {
     return Step::push(std::make_unique<MapFrame<V>>(out));
   }
   static void write(Writer& w, const std::map<std::string, V>& m) {
+    if (w.runs_here()) {
+      std::vector<typename std::map<std::string, V>::const_iterator> at;
+      at.reserve(m.size());
+      for (auto it = m.begin(); it != m.end(); ++it) at.push_back(it);
+      w.begin_object();
+      w.write_in_runs(m.size(), [&at](Writer& u, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+          u.key(at[i]->first);
+          Codec<V>::write(u, at[i]->second);
+        }
+      });
+      w.end_object();
+      return;
+    }
     w.begin_object();
     for (const auto& [k, v] : m) {
       w.key(k);

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "core/clock.hpp"
 #include "core/dirs.hpp"
@@ -14,6 +16,14 @@
 namespace vellamorth::retainer {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The threads that write runs of a large store's text beside the one that saves; beyond them, the
+// file's own writing is what a save waits for.
+const unsigned kSaveHelpers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+
+}  // namespace
 
 fs::path data_dir() {
   auto base = core::data_local_dir();
@@ -94,7 +104,9 @@ Status DataStore::save() const {
     unreadable_ = false;
   }
   // The text goes to the temporary file piece by piece as it is written, so that the disk is busy
-  // while the rest is still being produced; each piece is made in the sink's own buffer.
+  // while the rest is still being produced; each piece is made in the sink's own buffer. The long
+  // lists and maps are written in runs on a few threads at once, which keeps the disk busy from
+  // the start to the end of a large store.
   return core::write_file_atomic_streamed(path, [this](const core::ByteSink& sink) {
     Status written;
     std::string& buffer = sink.buffer();
@@ -104,6 +116,7 @@ Status DataStore::save() const {
           if (written) written = sink(piece);
         },
         buffer.size());
+    w.write_runs_on(kSaveHelpers);
     json::write(w, data);
     w.finish();
     return written;

@@ -368,6 +368,34 @@ TEST(StoreDataWriter, WritesWhatTheReferenceWriterWrites) {
   }
 }
 
+// The long lists and maps of the root written in runs on other threads make the text written in
+// one go: in both styles, through sinks of any piece size, with one helper or several, for
+// stores with many runs, with an element longer than a run, with too few elements for two.
+TEST(JsonWriter, RunsOnSeveralThreadsMakeTheSameText) {
+  StoreData long_week = sample_store();
+  long_week.weeks["2026-06-01"].assign(400, RowData{"c", "n", "p", std::string(700, 'x'), {}});
+  StoreData long_row = sample_store();
+  long_row.weeks["2026-06-01"] = {RowData{"c", "n", "p", std::string(300000, 'y'), {}}};
+  for (const StoreData& store :
+       {bench::make_heavy_store({.years = 2}), long_week, long_row, sample_store(), StoreData{}}) {
+    for (const auto style : {json::Writer::Style::Pretty, json::Writer::Style::Compact}) {
+      const std::string whole =
+          style == json::Writer::Style::Pretty ? write_store_data(store) : json::to_compact(store);
+      for (const unsigned helpers : {1u, 3u}) {
+        for (const std::size_t chunk : {std::size_t{64}, std::size_t{1} << 19}) {
+          std::string buffer, streamed;
+          json::Writer w(
+              buffer, style, [&](std::string_view piece) { streamed += piece; }, chunk);
+          w.write_runs_on(helpers);
+          json::write(w, store);
+          w.finish();
+          ASSERT_EQ(streamed, whole) << helpers << " " << chunk;
+        }
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, StreamedPiecesMakeTheSameText) {
   StoreData s = sample_store();
   s.weeks["2026-05-25"] = {RowData{"c", "n", "p", std::string(5000, 'x') + "\"", {}}};  // larger than a piece
