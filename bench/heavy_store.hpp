@@ -8,6 +8,7 @@
 #include <string>
 
 #include "retainer/records.hpp"
+#include "xorshift.hpp"
 
 namespace vellamorth::bench {
 
@@ -21,13 +22,7 @@ struct HeavyStoreShape {
 inline retainer::StoreData make_heavy_store(HeavyStoreShape shape = {}) {
   using namespace std::chrono;
   retainer::StoreData s;
-  std::uint64_t seed = 0x9e3779b97f4a7c15ull;
-  auto next = [&] {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  XorShift next;
   const char* models[] = {"hourly", "retainerFlat", "retainerPlusOverage"};
   for (int c = 0; c < shape.clients; ++c) {
     retainer::Client cl;

@@ -182,6 +182,16 @@ bool replied_ok(const std::optional<std::string>& reply) {
   return reply && reply->find("\"ok\":true") != std::string::npos;
 }
 
+// A fresh tool process on `home`, once it has answered a first command (its store is loaded
+// then); none when it did not.
+std::unique_ptr<Tool> started_tool(const Home& home) {
+  auto tool = std::make_unique<Tool>(home);
+  if (!replied_ok(tool->call(R"({"cmd":"get_clients"})"))) return nullptr;
+  return tool;
+}
+
+constexpr const char* kNotStarted = "vellamorth-invoke did not start (is it built beside this program?)";
+
 // The stores written once per scale, and their week rows as the page sends them.
 struct Store {
   vellamorth::retainer::StoreData data;
@@ -255,15 +265,15 @@ void BM_SaveAsUserMeetsIt(benchmark::State& state) {
   const Store& s = store(static_cast<int>(state.range(0)));
   Home home;
   s.write_to(home);
-  Tool tool(home);
-  if (!replied_ok(tool.call(R"({"cmd":"get_clients"})"))) {
-    state.SkipWithError("vellamorth-invoke did not start (is it built beside this program?)");
+  const auto tool = started_tool(home);
+  if (!tool) {
+    state.SkipWithError(kNotStarted);
     return;
   }
   std::vector<std::string> requests;
   time_pairs(
       state, home.data_dir, home.data_file, [&](int i) { requests.push_back(s.request(i)); },
-      [&](int i) { return replied_ok(tool.call(requests[static_cast<std::size_t>(i)])); });
+      [&](int i) { return replied_ok(tool->call(requests[static_cast<std::size_t>(i)])); });
 }
 
 void BM_SaveWarmLoop(benchmark::State& state) {
@@ -284,31 +294,31 @@ void BM_Memory(benchmark::State& state) {
   for (auto _ : state) {
     const auto t = Clock::now();
     {
-      Home home;
-      Tool tool(home);
-      if (!replied_ok(tool.call(R"({"cmd":"get_clients"})"))) {
-        state.SkipWithError("vellamorth-invoke did not start (is it built beside this program?)");
+      const Home empty;
+      const auto tool = started_tool(empty);
+      if (!tool) {
+        state.SkipWithError(kNotStarted);
         return;
       }
-      empty_rss = tool.status_kb("VmRSS:");
-      empty_peak = tool.status_kb("VmHWM:");
+      empty_rss = tool->status_kb("VmRSS:");
+      empty_peak = tool->status_kb("VmHWM:");
     }
-    Home home;
+    const Home home;
     s.write_to(home);
-    Tool tool(home);
-    if (!replied_ok(tool.call(R"({"cmd":"get_clients"})"))) {
-      state.SkipWithError("the heavy store did not load");
+    const auto tool = started_tool(home);
+    if (!tool) {
+      state.SkipWithError(kNotStarted);
       return;
     }
-    rss_loaded = tool.status_kb("VmRSS:");
-    peak_loaded = tool.status_kb("VmHWM:");
+    rss_loaded = tool->status_kb("VmRSS:");
+    peak_loaded = tool->status_kb("VmHWM:");
     for (int i = 0; i < g_saves; ++i) {
-      if (!replied_ok(tool.call(s.request(i)))) {
+      if (!replied_ok(tool->call(s.request(i)))) {
         state.SkipWithError("a save failed");
         return;
       }
     }
-    rss_saved = tool.status_kb("VmRSS:");
+    rss_saved = tool->status_kb("VmRSS:");
     state.SetIterationTime(ms_since(t) / 1000);
   }
   const double file_kb = static_cast<double>(s.bytes.size()) / 1024;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../bench/xorshift.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::core {
@@ -61,13 +62,7 @@ TEST(NumberFormat, DecimalsAsTheShortestFixedForm) {
                                 0.000123456,    999999999.5, 999999999.999999,
                                 123456.789,     1.0 / 3,     2.0 / 3,
                                 0.123456789012, 5e-5 * 3};
-  std::uint64_t seed = 0x9e3779b97f4a7c15ull;
-  auto next = [&] {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  bench::XorShift next;
   for (int i = 0; i < 20000; ++i) {
     // Decimals of 1 to 8 fraction digits, and doubles with all their bits, across the range.
     const int digits = 1 + static_cast<int>(next() % 8);
