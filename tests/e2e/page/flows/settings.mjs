@@ -238,6 +238,8 @@ flow('backup, change data, restore: the old data is back', async (t) => {
   await answerChooser(app, folder);
   await app.click('button', 'Export backup');
   await waitFor(() => fs.readdirSync(folder).some((name) => name.endsWith('.json')), 'a backup file in the folder');
+  // The file is there before the export replies; until then the backup buttons stay disabled.
+  await app.waitForTextGone('Exporting');
   const backup = path.join(folder, fs.readdirSync(folder).find((name) => name.endsWith('.json')));
 
   const changed = t.readData();
