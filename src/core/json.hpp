@@ -7,7 +7,8 @@
 //   from_value<T>(value)  command arguments, already parsed by the shell
 //   to_pretty<T>(record)  files: two-space indent, no final line break, non-finite numbers as 0.0
 //   to_compact<T>(record) replies: compact, non-finite numbers as null
-//   write(writer, record) the same through a Writer, which can hand its text on in pieces
+//   write(writer, record) the same through a Writer, which can hand its text on in pieces and
+//                         write the root's long lists and maps in runs on several threads
 //
 // A record starts from its zero values (empty texts, 0, false, empty lists, null optionals), not
 // from its defaults: keys missing from the input keep those. A record is also accepted as a JSON
