@@ -99,7 +99,7 @@ struct Home {
       if (set.contains(name) || name.starts_with("MALLOC_") || name == "GLIBC_TUNABLES") continue;
       env.emplace_back(entry);
     }
-    for (const auto& [k, v] : set) env.push_back(k + "=" + v);
+    for (const auto& [k, v] : set) env.push_back(std::string(k).append("=").append(v));
     return env;
   }
 };
@@ -117,6 +117,7 @@ class Tool {
     posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
     std::vector<std::string> env = home.environment();
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string arg0 = exe.string();
