@@ -9,7 +9,7 @@ file(GLOB shell_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/shell/*.cpp)
 list(REMOVE_ITEM shell_srcs ${PROJECT_SOURCE_DIR}/src/shell/context.cpp ${PROJECT_SOURCE_DIR}/src/shell/startup.cpp)
 add_library(vellamorth_shell STATIC ${shell_srcs})
 target_include_directories(vellamorth_shell PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vellamorth_shell PUBLIC vellamorth_app PkgConfig::SHELL_GTK PkgConfig::SHELL_BROTLI)
+target_link_libraries(vellamorth_shell PUBLIC vellamorth_app vellamorth_platform PkgConfig::SHELL_GTK PkgConfig::SHELL_BROTLI)
 
 # The page's build output. VELLAMORTH_PAGE_DIST names a finished one (tests with a fixture page);
 # otherwise the page is built with npm whenever one of its sources changes.

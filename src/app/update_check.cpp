@@ -3,9 +3,11 @@
 #include <libsoup/soup.h>
 
 #include <charconv>
+#include <memory>
 #include <utility>
 
 #include "core/json.hpp"
+#include "platform/glib_ptr.hpp"
 
 namespace vellamorth::app {
 namespace {
@@ -52,6 +54,13 @@ struct Record<app::UpdateManifest> {
 namespace vellamorth::app {
 namespace {
 
+using platform::adopt;
+using platform::FreeWith;
+using platform::GBytesPtr;
+using platform::GErrorSlot;
+using platform::GObjectPtr;
+using platform::GSourcePtr;
+
 std::uint32_t read_piece(std::string_view piece) {
   if (piece.starts_with('+')) piece.remove_prefix(1);
   std::uint32_t value = 0;
@@ -68,29 +77,27 @@ struct Check {
   UpdateLimits limits;
   UpdateDone done;
 
-  SoupSession* session = nullptr;
-  SoupMessage* message = nullptr;
-  GCancellable* cancellable = g_cancellable_new();
-  GInputStream* body_stream = nullptr;
-  GSource* deadline = nullptr;
+  GObjectPtr<SoupSession> session;
+  GObjectPtr<SoupMessage> message;
+  GObjectPtr<GCancellable> cancellable = adopt(g_cancellable_new());
+  GObjectPtr<GInputStream> body_stream;
+  GSourcePtr deadline;
   std::string body;
 };
 
 constexpr gsize kReadChunk = gsize{64} * 1024;
 
 void finish(Check* c, std::optional<UpdateOffer> offer) {
-  if (c->deadline != nullptr) {
-    g_source_destroy(c->deadline);
-    g_source_unref(c->deadline);
-  }
+  if (c->deadline != nullptr) g_source_destroy(c->deadline.get());
+  c->deadline.reset();
   // Nothing of the request may go on (or block) once it is given up: cancel it and drop the
   // session's connections before the body stream is let go.
-  g_cancellable_cancel(c->cancellable);
-  if (c->session != nullptr) soup_session_abort(c->session);
-  g_clear_object(&c->body_stream);
-  g_clear_object(&c->message);
-  g_clear_object(&c->session);
-  g_clear_object(&c->cancellable);
+  g_cancellable_cancel(c->cancellable.get());
+  if (c->session != nullptr) soup_session_abort(c->session.get());
+  c->body_stream.reset();
+  c->message.reset();
+  c->session.reset();
+  c->cancellable.reset();
   UpdateDone done = std::move(c->done);
   delete c;
   done(std::move(offer));
@@ -100,23 +107,20 @@ void read_more(Check* c);
 
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Check*>(data);
-  GError* error = nullptr;
-  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  GErrorSlot error;
+  const GBytesPtr bytes(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, error.out()));
   if (bytes == nullptr) {
-    g_clear_error(&error);
     finish(c, std::nullopt);
     return;
   }
   gsize size = 0;
-  const auto* data_bytes = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const auto* data_bytes = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   if (size == 0) {
-    g_bytes_unref(bytes);
     auto offer = read_manifest(c->body, c->current_version);
     finish(c, std::move(offer));
     return;
   }
   c->body.append(data_bytes, size);
-  g_bytes_unref(bytes);
   if (c->body.size() > c->limits.max_body) {
     finish(c, std::nullopt);
     return;
@@ -125,19 +129,19 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void read_more(Check* c) {
-  g_input_stream_read_bytes_async(c->body_stream, kReadChunk, G_PRIORITY_DEFAULT, c->cancellable, on_read, c);
+  g_input_stream_read_bytes_async(c->body_stream.get(), kReadChunk, G_PRIORITY_DEFAULT, c->cancellable.get(), on_read,
+                                  c);
 }
 
 void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
   auto* c = static_cast<Check*>(data);
-  GError* error = nullptr;
-  c->body_stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+  GErrorSlot error;
+  c->body_stream = adopt(soup_session_send_finish(SOUP_SESSION(source), result, error.out()));
   if (c->body_stream == nullptr) {
-    g_clear_error(&error);
     finish(c, std::nullopt);
     return;
   }
-  const guint status = soup_message_get_status(c->message);
+  const guint status = soup_message_get_status(c->message.get());
   if (status < 200 || status > 299) {
     finish(c, std::nullopt);
     return;
@@ -147,25 +151,23 @@ void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
 
 gboolean on_deadline(gpointer data) {
   auto* c = static_cast<Check*>(data);
-  g_source_unref(c->deadline);
-  c->deadline = nullptr;
-  g_cancellable_cancel(c->cancellable);  // the pending read or send ends, and with it the check
+  c->deadline.reset();
+  g_cancellable_cancel(c->cancellable.get());  // the pending read or send ends, and with it the check
   return G_SOURCE_REMOVE;
 }
 
 // An absolute http or https address with a host; anything else is no address to check.
-SoupMessage* request_for(const std::string& url) {
-  GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+GObjectPtr<SoupMessage> request_for(const std::string& url) {
+  const std::unique_ptr<GUri, FreeWith<g_uri_unref>> uri(
+      g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
   if (uri == nullptr) return nullptr;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  SoupMessage* message = nullptr;
+  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
   if (scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) &&
       host != nullptr && *host != '\0') {
-    message = soup_message_new_from_uri(SOUP_METHOD_GET, uri);
+    return adopt(soup_message_new_from_uri(SOUP_METHOD_GET, uri.get()));
   }
-  g_uri_unref(uri);
-  return message;
+  return nullptr;
 }
 
 gboolean start(gpointer data) {
@@ -175,15 +177,15 @@ gboolean start(gpointer data) {
     finish(c, std::nullopt);
     return G_SOURCE_REMOVE;
   }
-  c->session = soup_session_new_with_options("timeout", static_cast<guint>(c->limits.io_timeout.count()), nullptr);
+  c->session =
+      adopt(soup_session_new_with_options("timeout", static_cast<guint>(c->limits.io_timeout.count()), nullptr));
 
-  GMainContext* context = g_main_context_ref_thread_default();
-  c->deadline = g_timeout_source_new(static_cast<guint>(c->limits.total.count()));
-  g_source_set_callback(c->deadline, on_deadline, c, nullptr);
-  g_source_attach(c->deadline, context);
-  g_main_context_unref(context);
+  const std::unique_ptr<GMainContext, FreeWith<g_main_context_unref>> context(g_main_context_ref_thread_default());
+  c->deadline.reset(g_timeout_source_new(static_cast<guint>(c->limits.total.count())));
+  g_source_set_callback(c->deadline.get(), on_deadline, c, nullptr);
+  g_source_attach(c->deadline.get(), context.get());
 
-  soup_session_send_async(c->session, c->message, G_PRIORITY_DEFAULT, c->cancellable, on_sent, c);
+  soup_session_send_async(c->session.get(), c->message.get(), G_PRIORITY_DEFAULT, c->cancellable.get(), on_sent, c);
   return G_SOURCE_REMOVE;
 }
 

@@ -16,11 +16,14 @@
 
 #include "core/fs.hpp"
 #include "core/utf8.hpp"
+#include "platform/glib_ptr.hpp"
 #include "retainer/data_store.hpp"
 
 namespace vellamorth::retainer {
 
 namespace fs = std::filesystem;
+using platform::GErrorSlot;
+using platform::GObjectPtr;
 
 namespace {
 
@@ -98,24 +101,6 @@ Result<const FormatEntry*> readable_format(const fs::path& path) {
 
 std::string path_text(const fs::path& p) { return core::to_utf8_lossy(p.native()); }
 
-std::string gerror_text(GError* err, std::string_view fallback) {
-  std::string text = err != nullptr && err->message != nullptr ? err->message : std::string(fallback);
-  g_clear_error(&err);
-  return text;
-}
-
-template <class T>
-struct GObjectPtr {
-  T* p = nullptr;
-  GObjectPtr() = default;
-  explicit GObjectPtr(T* q) : p(q) {}
-  ~GObjectPtr() {
-    if (p != nullptr) g_object_unref(p);
-  }
-  GObjectPtr(const GObjectPtr&) = delete;
-  GObjectPtr& operator=(const GObjectPtr&) = delete;
-};
-
 struct Loader {
   GObjectPtr<GdkPixbufLoader> loader;
   bool header_only = false;
@@ -127,10 +112,10 @@ struct Loader {
   int rows = 0;                        // rows seen
 };
 
-Result<GdkPixbufLoader*> new_loader(const FormatEntry& f) {
-  GError* err = nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(f.loader, &err);
-  if (loader == nullptr) return make_error(gerror_text(err, "The image format is not supported"));
+Result<GObjectPtr<GdkPixbufLoader>> new_loader(const FormatEntry& f) {
+  GErrorSlot err;
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(f.loader, err.out()));
+  if (loader == nullptr) return make_error(err.text("The image format is not supported"));
   return loader;
 }
 
@@ -240,17 +225,17 @@ Status read_image(const core::OpenFile& file, const FormatEntry& format, bool he
   auto created = new_loader(format);
   if (!created) return make_error(created.error());
   Loader l;
-  l.loader.p = *created;
+  l.loader = std::move(*created);
   l.header_only = header_only;
   l.count_rows = !header_only && format.rows_reported;
-  g_signal_connect(l.loader.p, "size-prepared", G_CALLBACK(on_size_prepared), &l);
-  g_signal_connect(l.loader.p, "area-updated", G_CALLBACK(on_area_updated), &l);
+  g_signal_connect(l.loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &l);
+  g_signal_connect(l.loader.get(), "area-updated", G_CALLBACK(on_area_updated), &l);
   EndTracker ending(header_only ? Ending::kNone : format.ending);
 
   std::array<char, std::size_t{64} * 1024> buf{};
   std::uint64_t offset = 0;
   std::optional<std::string> read_failed;
-  GError* write_err = nullptr;
+  GErrorSlot write_err;
   bool write_failed = false;
   for (;;) {
     const auto n = file.read_at(offset, buf.data(), buf.size());
@@ -262,7 +247,7 @@ Status read_image(const core::OpenFile& file, const FormatEntry& format, bool he
     offset += *n;
     const auto* bytes = reinterpret_cast<const guchar*>(buf.data());
     ending.feed(bytes, *n);
-    if (!gdk_pixbuf_loader_write(l.loader.p, bytes, *n, &write_err)) {
+    if (!gdk_pixbuf_loader_write(l.loader.get(), bytes, *n, write_err.out())) {
       write_failed = true;
       break;
     }
@@ -270,30 +255,20 @@ Status read_image(const core::OpenFile& file, const FormatEntry& format, bool he
   }
   // Some loaders make up the rows that never came when they are closed.
   const int rows_decoded = l.rows;
-  GError* close_err = nullptr;
-  const bool closed = gdk_pixbuf_loader_close(l.loader.p, &close_err) != FALSE;
+  GErrorSlot close_err;
+  const bool closed = gdk_pixbuf_loader_close(l.loader.get(), close_err.out()) != FALSE;
 
   if (l.size_known && (header_only || !fits(l.width, l.height))) {
     // What follows the header was not wanted; the loader's complaints about it do not count.
-    g_clear_error(&write_err);
-    g_clear_error(&close_err);
     if (!fits(l.width, l.height)) return make_error(too_large(l.width, l.height));
     out.width = l.width;
     out.height = l.height;
     return {};
   }
-  if (read_failed) {
-    g_clear_error(&write_err);
-    g_clear_error(&close_err);
-    return make_error(*read_failed);
-  }
-  if (write_failed) {
-    g_clear_error(&close_err);
-    return make_error(gerror_text(write_err, "The image could not be decoded"));
-  }
-  if (!closed) return make_error(gerror_text(close_err, "The image could not be decoded"));
-  g_clear_error(&close_err);
-  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(l.loader.p);
+  if (read_failed) return make_error(*read_failed);
+  if (write_failed) return make_error(write_err.text("The image could not be decoded"));
+  if (!closed) return make_error(close_err.text("The image could not be decoded"));
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(l.loader.get());
   if (!l.size_known || pixbuf == nullptr) return make_error("The image could not be decoded");
   if (!ending.complete()) return make_error(std::string(kCutShort));
   if (l.count_rows && rows_decoded < l.height) {
@@ -302,14 +277,14 @@ Status read_image(const core::OpenFile& file, const FormatEntry& format, bool he
   }
   out.width = l.width;
   out.height = l.height;
-  out.pixbuf.p = GDK_PIXBUF(g_object_ref(pixbuf));
+  out.pixbuf.reset(GDK_PIXBUF(g_object_ref(pixbuf)));
   return {};
 }
 
 Status save_png(GdkPixbuf* pixbuf, const fs::path& path) {
-  GError* err = nullptr;
-  if (!gdk_pixbuf_save(pixbuf, path.c_str(), "png", &err, nullptr)) {
-    return make_error(gerror_text(err, "The image could not be written"));
+  GErrorSlot err;
+  if (!gdk_pixbuf_save(pixbuf, path.c_str(), "png", err.out(), nullptr)) {
+    return make_error(err.text("The image could not be written"));
   }
   return {};
 }
@@ -435,9 +410,9 @@ Status write_icon(GdkPixbuf* image, const fs::path& path) {
   }
 
   GObjectPtr<GdkPixbuf> pb(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kOut, kOut));
-  if (pb.p == nullptr) return make_error(std::string(kNoMemory));
-  guchar* rows = gdk_pixbuf_get_pixels(pb.p);
-  const int out_stride = gdk_pixbuf_get_rowstride(pb.p);
+  if (pb == nullptr) return make_error(std::string(kNoMemory));
+  guchar* rows = gdk_pixbuf_get_pixels(pb.get());
+  const int out_stride = gdk_pixbuf_get_rowstride(pb.get());
   for (int y = 0; y < kOut; ++y) {
     const float* in = &icon[static_cast<std::size_t>(y) * kOutRow];
     guchar* o = rows + static_cast<std::ptrdiff_t>(y) * out_stride;
@@ -450,7 +425,7 @@ Status write_icon(GdkPixbuf* image, const fs::path& path) {
       o[3] = a8;
     }
   }
-  return save_png(pb.p, path);
+  return save_png(pb.get(), path);
 }
 
 // The image itself at 1600 pixels on its longer side, its pixel type kept.
@@ -461,8 +436,8 @@ Status write_invoice_logo(GdkPixbuf* image, const fs::path& path) {
   const int nw = static_cast<int>(std::max(1L, std::lround(w * factor)));
   const int nh = static_cast<int>(std::max(1L, std::lround(h * factor)));
   GObjectPtr<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(image, nw, nh, GDK_INTERP_BILINEAR));
-  if (scaled.p == nullptr) return make_error(std::string(kNoMemory));
-  return save_png(scaled.p, path);
+  if (scaled == nullptr) return make_error(std::string(kNoMemory));
+  return save_png(scaled.get(), path);
 }
 
 }  // namespace
@@ -520,8 +495,8 @@ Result<BrandingAssets> validate_and_prepare_branding(std::string_view path_text_
     Decoded full;
     if (Status s = read_image(*file, **format, /*header_only=*/false, full); !s) return make_error(s.error());
     if (Status s = core::create_dirs(folder); !s) return make_error(s.error());
-    if (Status s = write_icon(full.pixbuf.p, assets.icon_path); !s) return make_error(s.error());
-    if (Status s = write_invoice_logo(full.pixbuf.p, assets.invoice_logo_path); !s) return make_error(s.error());
+    if (Status s = write_icon(full.pixbuf.get(), assets.icon_path); !s) return make_error(s.error());
+    if (Status s = write_invoice_logo(full.pixbuf.get(), assets.invoice_logo_path); !s) return make_error(s.error());
   }
   return assets;
 }

@@ -10,6 +10,11 @@
 
 namespace vellamorth::shell {
 
+using platform::FreeWith;
+using platform::GCharPtr;
+using platform::GObjectPtr;
+using platform::GSourcePtr;
+
 namespace {
 
 std::thread::id g_main_thread;
@@ -100,7 +105,7 @@ void run_on_main(std::function<void()> fn) {
     return;
   }
   auto* heap = new std::function<void()>(std::move(fn));
-  const std::unique_ptr<GSource, FreeWith<g_source_unref>> source(g_idle_source_new());
+  const GSourcePtr source(g_idle_source_new());
   g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
   g_source_set_callback(
       source.get(),

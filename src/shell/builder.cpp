@@ -16,6 +16,9 @@
 
 namespace vellamorth::shell {
 
+using platform::adopt;
+using platform::GErrorSlot;
+
 namespace {
 
 constexpr const char* kDataFolderInUse = "Vellamorth is already running with this data folder in another process.";

@@ -8,9 +8,15 @@
 #include <utility>
 
 #include "app/error_texts.hpp"
-#include "shell/glib_ptr.hpp"
+#include "platform/glib_ptr.hpp"
 
 namespace vellamorth::shell {
+
+using platform::adopt;
+using platform::GCharPtr;
+using platform::GErrorSlot;
+using platform::GObjectPtr;
+using platform::GVariantPtr;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 namespace vellamorth::shell {
 
+using platform::GCharPtr;
+
 namespace {
 
 // Link clicks that leave the page for the desktop: a primary-button click (without Alt or

@@ -10,6 +10,11 @@
 
 namespace vellamorth::shell {
 
+using platform::adopt;
+using platform::FreeWith;
+using platform::GBytesPtr;
+using platform::GErrorSlot;
+
 namespace {
 
 // Content-blocker rules: block every load, then let the two schemes (and inline data:) through.

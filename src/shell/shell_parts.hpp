@@ -16,8 +16,8 @@
 #include <string>
 
 #include "core/instance_lock.hpp"
+#include "platform/glib_ptr.hpp"
 #include "shell/command_router.hpp"
-#include "shell/glib_ptr.hpp"
 #include "shell/gtk_services.hpp"
 #include "shell/shell.hpp"
 
@@ -74,6 +74,6 @@ void create_main_window(AppState* state);
 
 // window_icon.cpp
 // A pixbuf of the image's pixels, or none when they do not match its size.
-GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image);
+platform::GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image);
 
 }  // namespace vellamorth::shell

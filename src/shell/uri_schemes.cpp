@@ -11,6 +11,11 @@
 
 namespace vellamorth::shell {
 
+using platform::adopt;
+using platform::FreeWith;
+using platform::GBytesPtr;
+using platform::GObjectPtr;
+
 namespace {
 
 void finish_with_stream(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length,

@@ -8,6 +8,10 @@
 
 namespace vellamorth::shell {
 
+using platform::adopt;
+using platform::GCharPtr;
+using platform::GErrorSlot;
+
 std::string current_uri(WebKitWebView* view) {
   const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
   return uri != nullptr ? uri : "";

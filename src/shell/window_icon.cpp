@@ -8,6 +8,11 @@
 
 namespace vellamorth::shell {
 
+using platform::adopt;
+using platform::GBytesPtr;
+using platform::GErrorSlot;
+using platform::GObjectPtr;
+
 Result<RgbaImage> decode_png_rgba(std::span<const std::uint8_t> png) {
   GErrorSlot err;
   const auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", err.out()));

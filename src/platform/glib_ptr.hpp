@@ -1,12 +1,13 @@
 #pragma once
-// Ownership of GLib and GObject values: each reference or allocation the shell receives is held
-// by one of these and released when it goes out of scope, on every path.
+// Ownership of GLib and GObject values: each reference or allocation that the program receives
+// from GLib (or a library built on it: gdk-pixbuf, libsoup, GTK, WebKit) is held by one of these
+// and released when it goes out of scope, on every path.
 #include <glib-object.h>
 
 #include <memory>
 #include <string>
 
-namespace vellamorth::shell {
+namespace vellamorth::platform {
 
 // Releases a pointer with the GLib function `Free`.
 template <auto Free>
@@ -24,6 +25,7 @@ using GObjectPtr = std::unique_ptr<T, FreeWith<g_object_unref>>;
 using GCharPtr = std::unique_ptr<gchar, FreeWith<g_free>>;
 using GBytesPtr = std::unique_ptr<GBytes, FreeWith<g_bytes_unref>>;
 using GVariantPtr = std::unique_ptr<GVariant, FreeWith<g_variant_unref>>;
+using GSourcePtr = std::unique_ptr<GSource, FreeWith<g_source_unref>>;
 
 // Takes over a reference that the caller has been handed (a "transfer full" return).
 template <class T>
@@ -57,4 +59,4 @@ class GErrorSlot {
   GError* err_ = nullptr;
 };
 
-}  // namespace vellamorth::shell
+}  // namespace vellamorth::platform
