@@ -12,7 +12,7 @@
 #include "core/timestamp.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
-#include "retainer/documents/export_files.hpp"
+#include "retainer/folders.hpp"
 
 namespace vellamorth::retainer {
 

@@ -17,7 +17,7 @@
 #include "core/fs.hpp"
 #include "core/utf8.hpp"
 #include "platform/glib_ptr.hpp"
-#include "retainer/data_store.hpp"
+#include "retainer/folders.hpp"
 
 namespace vellamorth::retainer {
 

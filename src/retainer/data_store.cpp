@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "core/clock.hpp"
-#include "core/dirs.hpp"
 #include "core/fs.hpp"
 #include "core/json_fast.hpp"
 #include "core/utf8.hpp"
@@ -24,11 +23,6 @@ namespace {
 const unsigned kSaveHelpers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
 
 }  // namespace
-
-fs::path data_dir() {
-  auto base = core::data_local_dir();
-  return (base ? *base : fs::path(".")) / kAppFolder;
-}
 
 std::string write_store_data(const StoreData& data) { return json::to_pretty(data); }
 

@@ -14,18 +14,13 @@
 #include "retainer/burn.hpp"
 #include "retainer/clients.hpp"
 #include "retainer/documents/documents.hpp"
+#include "retainer/folders.hpp"
 #include "retainer/invoices.hpp"
 #include "retainer/migration.hpp"
 #include "retainer/records.hpp"
 #include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {
-
-inline constexpr std::string_view kAppFolder = "vellamorth";
-inline constexpr std::string_view kDataFileName = "vellamorth_data.json";
-
-// "vellamorth" in the user's local data directory, or in the working directory when there is none.
-std::filesystem::path data_dir();
 
 // The indented text of a store, exactly as the data file and backups hold it.
 std::string write_store_data(const StoreData& data);

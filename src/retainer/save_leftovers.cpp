@@ -5,7 +5,7 @@
 #include "core/clock.hpp"
 #include "core/fs.hpp"
 #include "retainer/config.hpp"
-#include "retainer/data_store.hpp"
+#include "retainer/folders.hpp"
 
 namespace vellamorth::retainer {
 

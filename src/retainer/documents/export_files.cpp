@@ -7,17 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/dirs.hpp"
-#include "core/fs.hpp"
-#include "core/text.hpp"
+#include "core/dates.hpp"
 #include "retainer/data_store.hpp"
 #include "retainer/documents/invoice_html.hpp"
 #include "retainer/documents/money.hpp"
+#include "retainer/folders.hpp"
 #include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,33 +35,6 @@ void append_csv_field(std::string& out, std::string_view text) {
 }
 
 }  // namespace
-
-Result<std::string> write_export(const fs::path& folder, const std::string& name, std::string_view bytes) {
-  const fs::path file = folder / name;
-  if (Status s = core::write_file_direct(file, bytes); !s) return make_error(s.error());
-  return file.string();
-}
-
-Result<fs::path> export_dir(std::string_view setting, const std::optional<std::string>& override_folder) {
-  fs::path folder;
-  std::string chosen = override_folder ? core::trim(*override_folder) : std::string();
-  if (chosen.empty()) chosen = core::trim(setting);
-  if (!chosen.empty()) {
-    auto named = core::path_from_text(chosen);
-    if (!named) return make_error(fmt::format("Cannot create export folder {}: {}", chosen, named.error()));
-    folder = std::move(*named);
-  } else if (auto downloads = core::download_dir()) {
-    folder = *downloads;
-  } else if (auto documents = core::document_dir()) {
-    folder = *documents;
-  } else {
-    folder = ".";
-  }
-  if (Status s = core::create_dirs(folder); !s) {
-    return make_error(fmt::format("Cannot create export folder {}: {}", folder.string(), s.error()));
-  }
-  return folder;
-}
 
 std::string csv_escape(std::string_view text) {
   std::string out;
