@@ -29,6 +29,7 @@
 #include "app/program.hpp"
 #include "core/instance_lock.hpp"
 #include "core/json_value.hpp"
+#include "retainer/folders.hpp"
 
 namespace {
 
@@ -141,9 +142,9 @@ int run(int argc, char** argv) {
   }
 
   namespace app = vellamorth::app;
-  const auto folder = app::data_folder();
+  const auto folder = vellamorth::retainer::data_dir();
   vellamorth::core::InstanceLock lock;
-  if (!app::lock_data_folder(lock, folder)) {
+  if (!app::lock_data_dir(lock, folder)) {
     std::fprintf(stderr,
                  "vellamorth-invoke: another instance of the program runs against the data folder %s; "
                  "nothing was done\n",

@@ -130,7 +130,7 @@ void prepare_folders(const fs::path& root, bool heavy) {
   if (!vellamorth::retainer::Config::save(config)) std::abort();
   if (heavy) {
     vellamorth::retainer::DataStore store;
-    store.path = vellamorth::app::data_folder() / vellamorth::retainer::kDataFileName;
+    store.path = vellamorth::retainer::data_dir() / vellamorth::retainer::kDataFileName;
     store.data = vellamorth::bench::make_heavy_store();
     if (!store.save()) std::abort();
     std::size_t rows = 0;

@@ -82,9 +82,7 @@ StoreState& Program::store() {
 Runtime& Program::runtime() { return parts_->runtime; }
 const CommandTable& Program::commands() const { return parts_->table; }
 
-std::filesystem::path data_folder() { return retainer::data_dir(); }
-
-bool lock_data_folder(core::InstanceLock& lock, const std::filesystem::path& folder) {
+bool lock_data_dir(core::InstanceLock& lock, const std::filesystem::path& folder) {
   if (!lock.try_acquire(folder)) return false;
   if (lock.held()) retainer::remove_save_leftovers(folder);
   return true;

@@ -65,14 +65,10 @@ class Program {
   std::unique_ptr<Parts> parts_;
 };
 
-// The folder "vellamorth" under the user's local data directory, which holds the data file
-// (looked up from the environment on every call).
-std::filesystem::path data_folder();
-
-// Takes `lock` on the data folder for this process (the window and vellamorth-invoke alike) and,
-// once it holds it, removes what saves cut short by a killed process left behind
-// (retainer::remove_save_leftovers). False when another process holds the lock; true also when
-// the folder cannot be opened to lock it, and then nothing is removed.
-bool lock_data_folder(core::InstanceLock& lock, const std::filesystem::path& folder);
+// Takes `lock` on the data folder (retainer::data_dir's answer) for this process (the window and
+// vellamorth-invoke alike) and, once it holds it, removes what saves cut short by a killed process
+// left behind (retainer::remove_save_leftovers). False when another process holds the lock; true
+// also when the folder cannot be opened to lock it, and then nothing is removed.
+bool lock_data_dir(core::InstanceLock& lock, const std::filesystem::path& folder);
 
 }  // namespace vellamorth::app

@@ -123,6 +123,11 @@ std::optional<fs::path> config_dir() {
   return home_relative(".config");
 }
 
+std::optional<fs::path> cache_dir() {
+  if (auto v = absolute_env("XDG_CACHE_HOME")) return v;
+  return home_relative(".cache");
+}
+
 std::optional<fs::path> download_dir() { return user_dir("XDG_DOWNLOAD_DIR"); }
 
 std::optional<fs::path> document_dir() { return user_dir("XDG_DOCUMENTS_DIR"); }

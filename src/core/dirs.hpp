@@ -15,6 +15,9 @@ std::optional<std::filesystem::path> data_local_dir();
 // XDG_CONFIG_HOME when it is an absolute path, else HOME/.config.
 std::optional<std::filesystem::path> config_dir();
 
+// XDG_CACHE_HOME when it is an absolute path, else HOME/.cache.
+std::optional<std::filesystem::path> cache_dir();
+
 // XDG_DOWNLOAD_DIR / XDG_DOCUMENTS_DIR when set to an absolute path, else the entry of
 // config_dir()/user-dirs.dirs ("$HOME/..." or an absolute path); none when neither gives one.
 std::optional<std::filesystem::path> download_dir();

@@ -11,6 +11,7 @@
 #include "app/program.hpp"
 #include "core/instance_lock.hpp"
 #include "core/utf8.hpp"
+#include "retainer/folders.hpp"
 #include "shell/scopes.hpp"
 #include "shell/shell_parts.hpp"
 
@@ -151,11 +152,11 @@ int Builder::run(Context context) {
   if (g_application_get_is_remote(G_APPLICATION(state.app))) {
     // A running instance takes over: it shows its window; this start ends without one.
     status = g_application_run(G_APPLICATION(state.app), 0, nullptr);
-  } else if (!app::lock_data_folder(state.lock, local_data_folder())) {
+  } else if (!app::lock_data_dir(state.lock, retainer::data_dir())) {
     // Another process works on the same data folder but cannot be reached over the session bus
     // (vellamorth-invoke, an instance without a bus, a stuck one): leave it alone, and say why
     // nothing opens.
-    report_data_folder_in_use(state.context.config.product_name, local_data_folder());
+    report_data_folder_in_use(state.context.config.product_name, retainer::data_dir());
     status = 1;
   } else {
     status = g_application_run(G_APPLICATION(state.app), 0, nullptr);

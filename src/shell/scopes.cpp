@@ -5,11 +5,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <memory>
 
-#include "app/program.hpp"
 #include "app/written_files.hpp"
+#include "core/dirs.hpp"
 
 namespace vellamorth::shell {
 
@@ -25,21 +24,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string env_or_empty(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
-// An XDG base directory: the variable when it holds an absolute path, else HOME/`fallback`,
-// else the working directory.
-fs::path xdg_dir(const char* var, const char* fallback) {
-  std::string v = env_or_empty(var);
-  if (!v.empty() && v.front() == '/') return fs::path(v);
-  std::string home = env_or_empty("HOME");
-  if (!home.empty()) return fs::path(home) / fallback;
-  std::error_code ec;
-  return fs::current_path(ec);
-}
+constexpr std::string_view kWebviewFolder = "vellamorth-webview";
 
 Result<fs::path> real_path(const fs::path& p) {
   std::unique_ptr<char, decltype(&::free)> r(::realpath(p.c_str(), nullptr), &::free);
@@ -70,9 +55,10 @@ bool url_in_open_scope(std::string_view url) {
   return false;
 }
 
-fs::path local_data_folder() { return app::data_folder(); }
-fs::path webview_data_folder() { return xdg_dir("XDG_DATA_HOME", ".local/share") / "vellamorth-webview"; }
-fs::path webview_cache_folder() { return xdg_dir("XDG_CACHE_HOME", ".cache") / "vellamorth-webview"; }
+// The same bases as the data folder's (retainer::data_dir), and the same working directory when
+// there is none.
+fs::path webview_data_folder() { return core::data_local_dir().value_or(".") / kWebviewFolder; }
+fs::path webview_cache_folder() { return core::cache_dir().value_or(".") / kWebviewFolder; }
 
 Result<std::string> percent_decode(std::string_view text) {
   auto hex = [](char c) -> int {

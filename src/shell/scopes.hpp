@@ -12,10 +12,9 @@ namespace vellamorth::shell {
 // "mailto:", "tel:", "http://" and "https://" URLs; the scheme is compared without case.
 bool url_in_open_scope(std::string_view url);
 
-// The folder "vellamorth" under the user's local data directory, which holds the data file
-// (looked up from the environment on every call).
-std::filesystem::path local_data_folder();
-// The folders of the web view's own website data and cache, apart from the local data folder.
+// The folders of the web view's own website data and cache, apart from the data folder
+// (retainer::data_dir): "vellamorth-webview" in the user's local data and cache directories,
+// looked up through core/dirs as the data folder is, on every call.
 std::filesystem::path webview_data_folder();
 std::filesystem::path webview_cache_folder();
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "retainer/folders.hpp"
 #include "shell/scopes.hpp"
 #include "shell/shell_parts.hpp"
 
@@ -68,7 +69,7 @@ void on_asset_scheme(WebKitURISchemeRequest* request, gpointer) {
   const char* raw = webkit_uri_scheme_request_get_path(request);
   auto wanted = asset_request_path(raw != nullptr ? raw : "");
   if (!wanted) return refuse(request, G_IO_ERROR_INVALID_ARGUMENT, wanted.error());
-  const auto folder = local_data_folder();
+  const auto folder = retainer::data_dir();
   auto resolved = resolve_in_folder(*wanted, folder);
   if (!resolved) return refuse(request, G_IO_ERROR_PERMISSION_DENIED, resolved.error());
   // Open what was checked, then check again what was opened: a link swapped in between the

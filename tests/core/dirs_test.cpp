@@ -43,6 +43,18 @@ TEST(Dirs, FallBackToHomeWhenXdgIsUnsetEmptyOrRelative) {
   }
 }
 
+TEST(Dirs, CacheFollowsXdgCacheHomeElseHome) {
+  test::TempEnv env;
+  EXPECT_EQ(cache_dir(), env.cache_home());
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/cache"}) {
+    SCOPED_TRACE(value ? value : "(unset)");
+    env.set("XDG_CACHE_HOME", value);
+    EXPECT_EQ(cache_dir(), env.home() / ".cache");
+  }
+  env.unset("HOME");
+  EXPECT_EQ(cache_dir(), *home_dir() / ".cache");  // the password entry's home, as for the others
+}
+
 TEST(Dirs, HomeFallsBackToThePasswordEntry) {
   test::TempEnv env;
   env.set("HOME", "");

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "app/written_files.hpp"
+#include "core/dirs.hpp"
+#include "retainer/folders.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::shell {
@@ -76,7 +78,7 @@ TEST(PathScope, ComparesWholeComponents) {
 
 TEST(PathScope, ServesOnlyRegularFilesInsideTheResolvedFolder) {
   TempEnv env;
-  const fs::path folder = local_data_folder();
+  const fs::path folder = retainer::data_dir();
   ASSERT_EQ(folder, env.data_home() / "vellamorth");
   touch(folder / "branding" / "consultant-icon.png");
   touch(env.data_home() / "vellamorth2" / "logo.png");
@@ -133,9 +135,22 @@ TEST(WrittenFiles, OnlyFilesWrittenThisRunMayBeOpened) {
 
 TEST(WebviewFolders, LieOutsideTheLocalDataFolder) {
   TempEnv env;
-  EXPECT_FALSE(path_within(webview_data_folder(), local_data_folder()));
-  EXPECT_FALSE(path_within(webview_cache_folder(), local_data_folder()));
+  EXPECT_FALSE(path_within(webview_data_folder(), retainer::data_dir()));
+  EXPECT_FALSE(path_within(webview_cache_folder(), retainer::data_dir()));
   EXPECT_EQ(webview_cache_folder(), env.cache_home() / "vellamorth-webview");
+}
+
+TEST(WebviewFolders, ShareTheirBaseWithTheDataFolderWithoutHome) {
+  TempEnv env;
+  env.unset("HOME");
+  env.unset("XDG_DATA_HOME");
+  env.unset("XDG_CACHE_HOME");
+  const auto home = core::home_dir();  // the password entry's
+  ASSERT_TRUE(home.has_value());
+  EXPECT_EQ(retainer::data_dir(), *home / ".local/share/vellamorth");
+  EXPECT_EQ(webview_data_folder(), *home / ".local/share/vellamorth-webview");
+  EXPECT_EQ(webview_cache_folder(), *home / ".cache/vellamorth-webview");
+  EXPECT_EQ(webview_data_folder().parent_path(), retainer::data_dir().parent_path());
 }
 
 }  // namespace
