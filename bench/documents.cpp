@@ -1,6 +1,8 @@
 // The documents beside the raw write of as many bytes: the HTML invoice of an hourly invoice with
 // 200 work lines (rendering alone), and the month CSV export of the heavy store's heaviest month
 // (the whole export: the scan, the settings, the folder and the file).
+#include "retainer/documents/documents.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -82,7 +84,7 @@ void BM_ExportPeriodCsvHeaviestMonth(benchmark::State& state) {
   auto& f = fixture();
   const std::string folder = (f.dir / "exports").string();
   for (auto _ : state) {
-    auto path = f.store.export_period_csv(f.heaviest, folder);
+    auto path = export_period_csv(f.store, f.heaviest, folder);
     if (!path) state.SkipWithError("export failed");
     benchmark::DoNotOptimize(path);
   }

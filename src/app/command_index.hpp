@@ -6,7 +6,8 @@
 // To find a command: its line below names the file that registers its handler; the handler
 // decodes its arguments (args.hpp, by the records of retainer/records.hpp and their descriptions),
 // runs one operation of the store (retainer/weeks.hpp, clients.hpp, burn.hpp, invoices.hpp, ...)
-// and replies; the argument and not-found texts are made in error_texts.hpp.
+// or of its documents (retainer/documents/documents.hpp) and replies; the argument and not-found
+// texts are made in error_texts.hpp.
 #include <array>
 #include <string_view>
 

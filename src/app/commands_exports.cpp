@@ -1,5 +1,5 @@
 // The page's export commands. Each decodes its arguments without the store lock, then runs one
-// store operation under it; the file it writes is recorded as written by this program.
+// document operation under it; the file it writes is recorded as written by this program.
 #include "app/commands_exports.hpp"
 
 #include <fmt/format.h>
@@ -10,6 +10,7 @@
 #include "app/opener.hpp"
 #include "app/written_files.hpp"
 #include "core/fs.hpp"
+#include "retainer/documents/documents.hpp"
 
 namespace vellamorth::app {
 
@@ -40,7 +41,7 @@ void register_export_commands(CommandTable& table) {
     auto a = args<std::string, std::optional<std::string>>(inv, {"reference", "exportFolder"});
     if (!a) return Next::error(a.error());
     return export_step(
-        [a = std::move(*a)](DataStore& ds) { return ds.export_period_csv(std::get<0>(a), std::get<1>(a)); });
+        [a = std::move(*a)](DataStore& ds) { return retainer::export_period_csv(ds, std::get<0>(a), std::get<1>(a)); });
   });
 
   register_command(table, "export_invoice_html", [](AppContext&, const Invocation& inv) -> Next {
@@ -49,7 +50,7 @@ void register_export_commands(CommandTable& table) {
     if (!a) return Next::error(a.error());
     return export_step([a = std::move(*a)](DataStore& ds) {
       const auto& [client_id, month, folder, auto_print] = a;
-      return ds.export_invoice_html(client_id, month, folder, auto_print.value_or(false));
+      return retainer::export_invoice_html(ds, client_id, month, folder, auto_print.value_or(false));
     });
   });
 
@@ -58,7 +59,7 @@ void register_export_commands(CommandTable& table) {
     if (!a) return Next::error(a.error());
     return export_step([a = std::move(*a)](DataStore& ds) {
       const auto& [client_id, month, folder] = a;
-      return ds.export_invoice_pdf(client_id, month, folder);
+      return retainer::export_invoice_pdf(ds, client_id, month, folder);
     });
   });
 

@@ -15,7 +15,7 @@ void register_export_commands(CommandTable& table);
 // The step under the store lock of an export that writes one file: runs `run` and records the
 // written file (app::note_written_file) so that the page may open it or show it in its folder;
 // the reply is the file's path. Every export command goes through here, e.g.
-//   return export_step([=](retainer::DataStore& ds) { return ds.export_invoice_document(...); });
+//   return export_step([=](retainer::DataStore& ds) { return retainer::export_invoice_document(ds, ...); });
 Next export_step(std::function<Result<std::string>(retainer::DataStore&)> run);
 
 // open_export_file's operation: "File does not exist: {path}" when the path cannot be examined;

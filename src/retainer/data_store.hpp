@@ -13,7 +13,6 @@
 #include "retainer/backup.hpp"
 #include "retainer/burn.hpp"
 #include "retainer/clients.hpp"
-#include "retainer/documents/documents.hpp"
 #include "retainer/folders.hpp"
 #include "retainer/invoices.hpp"
 #include "retainer/migration.hpp"
@@ -44,16 +43,17 @@ inline constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8
 std::variant<StoreData, DataFileError> read_data_file(const std::filesystem::path& file);
 
 // The data store: the file's path, its data, and the operations of every area, each declared in
-// its area's header (weeks.hpp, clients.hpp, burn.hpp, invoices.hpp, documents/documents.hpp,
-// backup.hpp, migration.hpp). Every operation that changes the store is a change of `data` (a
-// function of StoreData in namespace `change`) applied by `apply`, which saves; or, where a
-// failed save must leave the store as it was, an exchange of a prepared value applied by
-// `exchange_and_save`. So what a failed save leaves behind is decided in one place.
+// its area's header (weeks.hpp, clients.hpp, burn.hpp, invoices.hpp, backup.hpp, migration.hpp).
+// Every operation that changes the store is a change of `data` (a function of StoreData in
+// namespace `change`) applied by `apply`, which saves; or, where a failed save must leave the
+// store as it was, an exchange of a prepared value applied by `exchange_and_save`. So what a
+// failed save leaves behind is decided in one place. The documents (documents/documents.hpp) are
+// a library above the store: their operations are functions that take the store, which knows
+// nothing of them.
 struct DataStore : WeekOperations,
                    ClientOperations,
                    BurnOperations,
                    InvoiceOperations,
-                   DocumentOperations,
                    BackupOperations,
                    MigrationOperations {
   std::filesystem::path path;

@@ -8,17 +8,14 @@
 #include <vector>
 
 #include "core/dates.hpp"
-#include "retainer/data_store.hpp"
-#include "retainer/documents/invoice_html.hpp"
 #include "retainer/documents/money.hpp"
-#include "retainer/folders.hpp"
+#include "retainer/records.hpp"
 #include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {
 
 namespace {
 
-constexpr std::string_view kInvalidReference = "Invalid reference date";
 constexpr std::string_view kCsvHeader = "Date,Client,Project,Notes,Hours,Hourly Rate,Amount\n";
 
 void append_csv_field(std::string& out, std::string_view text) {
@@ -99,40 +96,6 @@ std::string period_csv(const StoreData& data, const MonthBounds& bounds) {
   out += kCsvHeader;
   for (const auto& l : lines) out += l.text;
   return out;
-}
-
-Result<std::string> DocumentOperations::export_invoice_document(std::string_view client_id, std::string_view month,
-                                                                const std::optional<std::string>& export_folder,
-                                                                std::string_view file_ending,
-                                                                const InvoiceRenderer& render) {
-  auto view = invoice_export_view(client_id, month);
-  if (!view) return make_error(view.error());
-  auto folder = export_dir(view->config.export_folder, export_folder);
-  if (!folder) return make_error(folder.error());
-  auto bytes = render(*view);
-  if (!bytes) return make_error(bytes.error());
-  auto path = write_export(*folder, invoice_file_name(*view, file_ending), *bytes);
-  if (!path) return path;
-  if (Status s = store_of(*this).mark_invoice_exported(client_id, month); !s) return make_error(s.error());
-  return path;
-}
-
-Result<std::string> DocumentOperations::export_invoice_html(std::string_view client_id, std::string_view month,
-                                                            const std::optional<std::string>& export_folder,
-                                                            bool print_ready) {
-  return export_invoice_document(
-      client_id, month, export_folder, print_ready ? "-print.html" : ".html",
-      [print_ready](const InvoiceExportView& view) { return render_invoice_html(view, print_ready); });
-}
-
-Result<std::string> DocumentOperations::export_period_csv(std::string_view reference,
-                                                          const std::optional<std::string>& export_folder) const {
-  auto bounds = month_bounds(reference);
-  if (!bounds) return make_error(std::string(kInvalidReference));
-  const std::string content = period_csv(store_of(*this).data, *bounds);
-  auto folder = export_dir(Config::load().export_folder, export_folder);
-  if (!folder) return make_error(folder.error());
-  return write_export(*folder, period_csv_file_name(*bounds), content);
 }
 
 }  // namespace vellamorth::retainer

@@ -1,12 +1,13 @@
 #pragma once
-// The files of exports: their names, the month CSV and the invoice documents. Every export writes
-// its file whole under its final name into the export folder (retainer/folders.hpp) and returns
-// the file's path as text; the command layer records the file as written by this program.
+// The files of exports: their names and the month CSV's text. The exports themselves are the
+// operations of documents.hpp; each writes its file whole under its final name into the export
+// folder (retainer/folders.hpp) and returns the file's path as text, and the command layer records
+// the file as written by this program.
 #include <string>
 #include <string_view>
 
-#include "core/result.hpp"
 #include "retainer/documents/export_view.hpp"
+#include "retainer/documents/library.hpp"
 #include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {

@@ -98,8 +98,9 @@ std::string month_label(core::Date date) {
   return fmt::format("{} {}", kMonthNames[static_cast<unsigned>(ymd.month()) - 1], year_text(date));
 }
 
-Result<InvoiceExportView> invoice_export_view(const StoreData& data, std::string_view client_id,
+Result<InvoiceExportView> invoice_export_view(const DataStore& store, std::string_view client_id,
                                               std::string_view month) {
+  const StoreData& data = store.data;
   const InvoiceRecord* record = nullptr;
   for (const auto& r : data.invoices) {
     if (r.clientId == client_id && r.month == month) {
@@ -146,11 +147,6 @@ Result<InvoiceExportView> invoice_export_view(const StoreData& data, std::string
   v.total = v.subtotal + v.tax_amount;
   v.balance_due = positive_or_zero(record->amountDue - record->amountPaid);
   return v;
-}
-
-Result<InvoiceExportView> DocumentOperations::invoice_export_view(std::string_view client_id,
-                                                                  std::string_view month) const {
-  return retainer::invoice_export_view(store_of(*this).data, client_id, month);
 }
 
 }  // namespace vellamorth::retainer

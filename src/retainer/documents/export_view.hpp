@@ -9,6 +9,7 @@
 #include "core/dates.hpp"
 #include "retainer/config.hpp"
 #include "retainer/documents/documents.hpp"
+#include "retainer/documents/library.hpp"
 #include "retainer/records.hpp"
 #include "retainer/weeks.hpp"
 

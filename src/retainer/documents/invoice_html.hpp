@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "retainer/documents/export_view.hpp"
+#include "retainer/documents/library.hpp"
 
 namespace vellamorth::retainer {
 

@@ -10,7 +10,6 @@
 #include "core/fs.hpp"
 #include "core/text.hpp"
 #include "resources/amount_font.hpp"
-#include "retainer/documents/documents.hpp"
 #include "retainer/documents/money.hpp"
 #include "retainer/documents/pdf_text.hpp"
 
@@ -375,17 +374,6 @@ std::string render_invoice_pdf(const InvoiceExportView& view, std::span<const st
 
 std::string render_invoice_pdf(const InvoiceExportView& view) {
   return render_invoice_pdf(view, resources::amount_font_ttf());
-}
-
-Result<std::string> DocumentOperations::export_invoice_pdf(std::string_view client_id, std::string_view month,
-                                                           const std::optional<std::string>& export_folder) {
-  return export_invoice_document(client_id, month, export_folder, ".pdf",
-                                 [](const InvoiceExportView& view) -> Result<std::string> {
-                                   std::string bytes = render_invoice_pdf(view);
-                                   // Only a PDF library that cannot allocate a document gives nothing.
-                                   if (bytes.empty()) return make_error("Cannot create the PDF document");
-                                   return bytes;
-                                 });
 }
 
 }  // namespace vellamorth::retainer

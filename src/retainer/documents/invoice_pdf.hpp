@@ -13,6 +13,7 @@
 #include "core/dates.hpp"
 #include "retainer/config.hpp"
 #include "retainer/documents/export_view.hpp"
+#include "retainer/documents/library.hpp"
 #include "retainer/documents/pdf_writer.hpp"
 #include "retainer/records.hpp"
 

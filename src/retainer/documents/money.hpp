@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "retainer/config.hpp"
+#include "retainer/documents/library.hpp"
 
 namespace vellamorth::retainer {
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "retainer/documents/library.hpp"
+
 namespace vellamorth::retainer {
 
 // The text in ASCII: line feeds and carriage returns become blanks, ASCII stays as it is, common

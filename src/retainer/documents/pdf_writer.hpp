@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "retainer/documents/library.hpp"
+
 namespace vellamorth::retainer {
 
 enum class PdfStandardFont { helvetica, helvetica_bold };

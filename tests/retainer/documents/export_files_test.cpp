@@ -14,6 +14,7 @@
 #include "core/fs.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
+#include "retainer/documents/documents.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::retainer {
@@ -110,7 +111,7 @@ TEST_F(ExportTest, MonthCsv) {
   add_row("2024-03-25", "acme", "Acme", "End", "", {"", "", "", "", "", "", "90m"});
   add_row("2024-04-01", "acme", "Acme", "April", "", {"7", "", "", "", "", "", ""});
   add_row("bad key", "acme", "Acme", "Bad", "", {"7", "7", "7", "7", "7", "7", "7"});
-  auto path = store.export_period_csv("2024-03-17", out.string());
+  auto path = export_period_csv(store, "2024-03-17", out.string());
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(*path, (out / "vellamorth-2024-03-01-2024-03-31.csv").string());
   EXPECT_EQ(read(*path),
@@ -122,13 +123,13 @@ TEST_F(ExportTest, MonthCsv) {
 }
 
 TEST_F(ExportTest, EmptyMonthAndErrors) {
-  auto path = store.export_period_csv("2024-03-01", out.string());
+  auto path = export_period_csv(store, "2024-03-01", out.string());
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(read(*path), "Date,Client,Project,Notes,Hours,Hourly Rate,Amount\n");
-  EXPECT_EQ(store.export_period_csv("2024-03", out.string()).error(), "Invalid reference date");
+  EXPECT_EQ(export_period_csv(store, "2024-03", out.string()).error(), "Invalid reference date");
   // The written file's own error text, nothing added.
   fs::create_directories(out / "vellamorth-2024-05-01-2024-05-31.csv");
-  EXPECT_EQ(store.export_period_csv("2024-05-02", out.string()).error(), "Is a directory (os error 21)");
+  EXPECT_EQ(export_period_csv(store, "2024-05-02", out.string()).error(), "Is a directory (os error 21)");
 }
 
 TEST_F(ExportTest, RelativeFolderSettingGivesRelativePath) {
@@ -137,12 +138,12 @@ TEST_F(ExportTest, RelativeFolderSettingGivesRelativePath) {
   ASSERT_TRUE(Config::save(cfg));
   fs::create_directories(env.path() / "cwd");
   ScopedCwd cwd(env.path() / "cwd");
-  auto path = store.export_period_csv("2024-03-01", std::nullopt);
+  auto path = export_period_csv(store, "2024-03-01", std::nullopt);
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(*path, "exports/vellamorth-2024-03-01-2024-03-31.csv");
   EXPECT_TRUE(fs::is_regular_file(env.path() / "cwd" / *path));
   // An empty override is a text, not none: it falls back to the setting all the same.
-  EXPECT_EQ(*store.export_period_csv("2024-03-01", std::string()), *path);
+  EXPECT_EQ(*export_period_csv(store, "2024-03-01", std::string()), *path);
 }
 
 TEST_F(ExportTest, CsvReadsBackThroughPython) {
@@ -155,7 +156,7 @@ TEST_F(ExportTest, CsvReadsBackThroughPython) {
     add_row("2024-03-04", "acme", "Client \"" + std::to_string(i) + "\"", "P,\n" + std::to_string(i), notes[i], days);
   }
   // set_week would trim the texts; the CSV writes them as stored.
-  auto path = store.export_period_csv("2024-03-04", out.string());
+  auto path = export_period_csv(store, "2024-03-04", out.string());
   ASSERT_TRUE(path) << path.error();
   const fs::path json = env.path() / "rows.json";
   const std::string cmd =
@@ -180,17 +181,17 @@ TEST_F(ExportTest, CsvReadsBackThroughPython) {
 
 TEST_F(ExportTest, InvoiceHtmlFilesAndExportCount) {
   add_invoice("INV-001");
-  auto plain = store.export_invoice_html("acme", "2024-03-01", out.string(), false);
+  auto plain = export_invoice_html(store, "acme", "2024-03-01", out.string(), false);
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ(*plain, (out / "vellamorth-invoice-inv-001.html").string());
   EXPECT_THAT(read(*plain), Not(HasSubstr("window.print()")));
-  auto print = store.export_invoice_html("acme", "2024-03-01", out.string(), true);
+  auto print = export_invoice_html(store, "acme", "2024-03-01", out.string(), true);
   ASSERT_TRUE(print) << print.error();
   EXPECT_EQ(*print, (out / "vellamorth-invoice-inv-001-print.html").string());
   EXPECT_THAT(read(*print), HasSubstr("window.print()"));
   // Exporting again replaces the file and counts again; the count is in the data file.
   ASSERT_TRUE(core::write_file_direct(*plain, "old"));
-  ASSERT_TRUE(store.export_invoice_html("acme", "2024-03-01", out.string(), false));
+  ASSERT_TRUE(export_invoice_html(store, "acme", "2024-03-01", out.string(), false));
   EXPECT_THAT(read(*plain), StartsWith("<!doctype html>"));
   const auto saved = DataStore::load().data.invoices.at(0);
   EXPECT_EQ(saved.exportCount, 3u);
@@ -199,15 +200,15 @@ TEST_F(ExportTest, InvoiceHtmlFilesAndExportCount) {
 
 TEST_F(ExportTest, InvoiceWithoutNumberAndFailures) {
   add_invoice("");
-  auto path = store.export_invoice_html("acme", "2024-03-01", out.string(), false);
+  auto path = export_invoice_html(store, "acme", "2024-03-01", out.string(), false);
   ASSERT_TRUE(path) << path.error();
   EXPECT_EQ(fs::path(*path).filename(), "vellamorth-invoice-202403-acme-corp.html");
 
-  EXPECT_EQ(store.export_invoice_html("acme", "2024-02-01", out.string(), false).error(), "Invoice not found");
+  EXPECT_EQ(export_invoice_html(store, "acme", "2024-02-01", out.string(), false).error(), "Invoice not found");
   // A renderer's error ends the export before anything is written or counted.
   const auto before = store.data.invoices[0].exportCount;
-  auto failed = store.export_invoice_document(
-      "acme", "2024-03-01", out.string(), ".x",
+  auto failed = export_invoice_document(
+      store, "acme", "2024-03-01", out.string(), ".x",
       [](const InvoiceExportView&) -> Result<std::string> { return make_error("cannot render"); });
   EXPECT_EQ(failed.error(), "cannot render");
   EXPECT_FALSE(fs::exists(out / "vellamorth-invoice-202403-acme-corp.x"));
@@ -216,7 +217,7 @@ TEST_F(ExportTest, InvoiceWithoutNumberAndFailures) {
   Config cfg = Config::load();
   cfg.consultant_invoice_logo_path = env.path().string();
   ASSERT_TRUE(Config::save(cfg));
-  EXPECT_EQ(store.export_invoice_html("acme", "2024-03-01", out.string(), false).error(),
+  EXPECT_EQ(export_invoice_html(store, "acme", "2024-03-01", out.string(), false).error(),
             "Is a directory (os error 21)");
 }
 

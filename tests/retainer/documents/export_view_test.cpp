@@ -5,6 +5,7 @@
 
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
+#include "retainer/documents/documents.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::retainer {
@@ -88,7 +89,7 @@ class ExportViewTest : public testing::Test {
   }
 
   InvoiceExportView view(std::string_view month = "2024-03-01") {
-    auto v = store.invoice_export_view("acme", month);
+    auto v = invoice_export_view(store, "acme", month);
     EXPECT_TRUE(v) << v.error();
     return v ? *v : InvoiceExportView{};
   }
@@ -174,17 +175,17 @@ TEST_F(ExportViewTest, MonthTexts) {
   EXPECT_EQ(view("2024-03").month_label, "March 2024");
   EXPECT_EQ(view(" 2024-04 ").month_label, "April 2024");
   EXPECT_EQ(view("2024-05-17").month_label, "May 2024");
-  EXPECT_EQ(store.invoice_export_view("acme", "2024-13").error(), "Invalid invoice month");
-  EXPECT_EQ(store.invoice_export_view("acme", "March").error(), "Invalid invoice month");
+  EXPECT_EQ(invoice_export_view(store, "acme", "2024-13").error(), "Invalid invoice month");
+  EXPECT_EQ(invoice_export_view(store, "acme", "March").error(), "Invalid invoice month");
 }
 
 TEST_F(ExportViewTest, ErrorsInOrder) {
-  EXPECT_EQ(store.invoice_export_view("acme", "2024-03-02").error(), "Invoice not found");
-  EXPECT_EQ(store.invoice_export_view("ACME", "2024-03-01").error(), "Invoice not found");  // exact ids
+  EXPECT_EQ(invoice_export_view(store, "acme", "2024-03-02").error(), "Invoice not found");
+  EXPECT_EQ(invoice_export_view(store, "ACME", "2024-03-01").error(), "Invoice not found");  // exact ids
   store.data.clients.clear();
-  EXPECT_EQ(store.invoice_export_view("acme", "2024-03-01").error(), "Client not found");
+  EXPECT_EQ(invoice_export_view(store, "acme", "2024-03-01").error(), "Client not found");
   store.data.invoices[0].month = "2024-13";
-  EXPECT_EQ(store.invoice_export_view("acme", "2024-13").error(), "Client not found");
+  EXPECT_EQ(invoice_export_view(store, "acme", "2024-13").error(), "Client not found");
 }
 
 TEST_F(ExportViewTest, WorkLinesOfTheMonthInDateOrder) {

@@ -10,6 +10,7 @@
 #include "fault_env.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
+#include "retainer/documents/documents.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::retainer {
@@ -86,7 +87,7 @@ class InvoiceHtmlTest : public testing::Test {
   }
 
   std::string render(bool auto_print = false) {
-    auto view = store.invoice_export_view("acme", "2024-03-01");
+    auto view = invoice_export_view(store, "acme", "2024-03-01");
     EXPECT_TRUE(view) << view.error();
     if (!view) return {};
     auto html = render_invoice_html(*view, auto_print);
@@ -247,7 +248,7 @@ TEST_F(InvoiceHtmlTest, Logo) {
 
   fs::create_directories(env.path() / "folder");
   configure([&](Config& cfg) { cfg.consultant_invoice_logo_path = (env.path() / "folder").string(); });
-  auto view = store.invoice_export_view("acme", "2024-03-01");
+  auto view = invoice_export_view(store, "acme", "2024-03-01");
   ASSERT_TRUE(view);
   auto html = render_invoice_html(*view, false);
   ASSERT_FALSE(html);
@@ -256,7 +257,7 @@ TEST_F(InvoiceHtmlTest, Logo) {
   // A FIFO is refused as it is, without waiting for a writer.
   test::make_fifo(env.path() / "fifo.png");
   configure([&](Config& cfg) { cfg.consultant_invoice_logo_path = (env.path() / "fifo.png").string(); });
-  view = store.invoice_export_view("acme", "2024-03-01");
+  view = invoice_export_view(store, "acme", "2024-03-01");
   ASSERT_TRUE(view);
   html = render_invoice_html(*view, false);
   ASSERT_FALSE(html);

@@ -14,6 +14,7 @@
 #include "resources/amount_font.hpp"
 #include "retainer/config.hpp"
 #include "retainer/data_store.hpp"
+#include "retainer/documents/documents.hpp"
 #include "retainer/documents/invoice_fixture.hpp"
 #include "retainer/documents/pdf_tools.hpp"
 #include "retainer/documents/png_fixture.hpp"
@@ -187,11 +188,11 @@ TEST(InvoicePdfExport, WritesReplacesAndCounts) {
   store.data.invoices.push_back(r);
   const fs::path out = env.path() / "out";
 
-  auto first = store.export_invoice_pdf("acme", "2024-03-01", out.string());
+  auto first = export_invoice_pdf(store, "acme", "2024-03-01", out.string());
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(*first, (out / "vellamorth-invoice-inv-001.pdf").string());
   const auto size = fs::file_size(*first);
-  auto second = store.export_invoice_pdf("acme", "2024-03-01", out.string());
+  auto second = export_invoice_pdf(store, "acme", "2024-03-01", out.string());
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(*second, *first);
   EXPECT_EQ(fs::file_size(*second), size);
@@ -200,8 +201,8 @@ TEST(InvoicePdfExport, WritesReplacesAndCounts) {
   EXPECT_EQ(test::run_tool({"qpdf", "--check", *second}).status, 0);
   EXPECT_THAT(test::run_tool({"pdftotext", *second, "-"}).out, HasSubstr("Monthly retainer fee for March 2024"));
 
-  EXPECT_EQ(store.export_invoice_pdf("acme", "2024-04-01", out.string()).error(), "Invoice not found");
-  EXPECT_EQ(store.export_invoice_pdf("other", "2024-03-01", out.string()).error(), "Invoice not found");
+  EXPECT_EQ(export_invoice_pdf(store, "acme", "2024-04-01", out.string()).error(), "Invoice not found");
+  EXPECT_EQ(export_invoice_pdf(store, "other", "2024-03-01", out.string()).error(), "Invoice not found");
 }
 
 }  // namespace
