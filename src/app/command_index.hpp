@@ -41,13 +41,15 @@ inline constexpr auto kCommandIndex = std::to_array<CommandInfo>({
     {"pin_to_dock", Runs::MainThread, LockShape::None},
     // commands_branding.cpp: branding images
     {"validate_branding_image", Runs::MainThread, LockShape::None},
-    // commands_weeks.cpp: clients, weeks and burn
+    // commands_clients.cpp
     {"get_clients", Runs::Async, LockShape::Whole},
     {"save_client", Runs::Async, LockShape::Whole},
     {"delete_client", Runs::Async, LockShape::Whole},
+    // commands_weeks.cpp
     {"get_week_rows", Runs::Async, LockShape::Whole},
     {"save_week_rows", Runs::Async, LockShape::Whole},
     {"copy_last_week", Runs::Async, LockShape::Whole},
+    // commands_burn.cpp
     {"get_burn_summaries", Runs::Async, LockShape::Whole},
     // commands_invoices.cpp
     {"get_monthly_invoices", Runs::Async, LockShape::Whole},

@@ -1,7 +1,9 @@
-// The program's command table: each operation's commands are registered here, one line each,
-// as their operations come into being.
+// The program's command table: the commands of each area are registered here, one line per area
+// (the index of every command and the file of its handler stands in command_index.hpp).
 #include "app/commands_backup.hpp"
 #include "app/commands_branding.hpp"
+#include "app/commands_burn.hpp"
+#include "app/commands_clients.hpp"
 #include "app/commands_desktop.hpp"
 #include "app/commands_exports.hpp"
 #include "app/commands_invoices.hpp"
@@ -15,7 +17,9 @@ namespace vellamorth::app {
 CommandTable make_command_table() {
   CommandTable table;
   register_settings_commands(table);
+  register_client_commands(table);
   register_week_commands(table);
+  register_burn_commands(table);
   register_invoice_commands(table);
   register_update_commands(table);
   register_desktop_commands(table);

@@ -149,7 +149,7 @@ class CommandTable {
 void register_command(CommandTable& table, std::string_view name, MainHandler handler);
 void register_command(CommandTable& table, std::string_view name, AsyncHandler handler);
 
-// The program's table with every command whose operation exists (main and vellamorth-invoke).
+// The program's table: the handler of every command of the index (main and vellamorth-invoke).
 CommandTable make_command_table();
 
 // ---------------------------------------------------------------------------------------------
