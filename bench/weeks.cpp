@@ -18,6 +18,7 @@
 #include "core/fs.hpp"
 #include "heavy_store.hpp"
 #include "retainer/data_store.hpp"
+#include "retainer/hours.hpp"
 
 namespace {
 

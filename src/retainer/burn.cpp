@@ -10,7 +10,7 @@
 #include "core/clock.hpp"
 #include "core/dates.hpp"
 #include "retainer/data_store.hpp"
-#include "retainer/weeks.hpp"
+#include "retainer/hours.hpp"
 
 namespace vellamorth::retainer {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/clock.hpp"
 #include "core/text.hpp"
 #include "retainer/data_store.hpp"
-#include "retainer/weeks.hpp"
+#include "retainer/hours.hpp"
 
 namespace vellamorth::retainer {
 namespace {

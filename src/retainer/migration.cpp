@@ -15,7 +15,7 @@
 #include "core/dates.hpp"
 #include "core/text.hpp"
 #include "retainer/data_store.hpp"
-#include "retainer/weeks.hpp"
+#include "retainer/hours.hpp"
 
 namespace vellamorth::retainer {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/clock.hpp"
 #include "retainer/data_store.hpp"
-#include "retainer/weeks.hpp"
+#include "retainer/hours.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::retainer {

@@ -14,7 +14,7 @@
 #include "core/fs.hpp"
 #include "fault_env.hpp"
 #include "retainer/data_store.hpp"
-#include "retainer/weeks.hpp"
+#include "retainer/hours.hpp"
 #include "test_env.hpp"
 
 namespace vellamorth::retainer {

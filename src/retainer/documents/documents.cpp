@@ -9,7 +9,7 @@
 #include "retainer/documents/invoice_html.hpp"
 #include "retainer/documents/invoice_pdf.hpp"
 #include "retainer/folders.hpp"
-#include "retainer/weeks.hpp"
+#include "retainer/hours.hpp"
 
 namespace vellamorth::retainer {
 

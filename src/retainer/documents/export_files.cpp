@@ -9,8 +9,8 @@
 
 #include "core/dates.hpp"
 #include "retainer/documents/money.hpp"
+#include "retainer/hours.hpp"
 #include "retainer/records.hpp"
-#include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {
 

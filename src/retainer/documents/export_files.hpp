@@ -8,7 +8,7 @@
 
 #include "retainer/documents/export_view.hpp"
 #include "retainer/documents/library.hpp"
-#include "retainer/weeks.hpp"
+#include "retainer/hours.hpp"
 
 namespace vellamorth::retainer {
 

@@ -8,7 +8,7 @@
 #include "core/text.hpp"
 #include "retainer/data_store.hpp"
 #include "retainer/documents/money.hpp"
-#include "retainer/weeks.hpp"
+#include "retainer/hours.hpp"
 
 namespace vellamorth::retainer {
 

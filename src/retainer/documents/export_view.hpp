@@ -10,8 +10,8 @@
 #include "retainer/config.hpp"
 #include "retainer/documents/documents.hpp"
 #include "retainer/documents/library.hpp"
+#include "retainer/hours.hpp"
 #include "retainer/records.hpp"
-#include "retainer/weeks.hpp"
 
 namespace vellamorth::retainer {
 
