@@ -116,7 +116,7 @@ void CommandRouter::route(const Caller& caller, BridgeMessage message, app::Repl
 }
 
 void CommandRouter::run_plugin(const std::string& cmd, const json& args, app::ReplyFn reply) {
-  if (cmd == "plugin:app|version") {
+  if (cmd == plugin_command::kAppVersion) {
     reply(app::Reply::value(json(version_).dump()));
     return;
   }
@@ -125,24 +125,24 @@ void CommandRouter::run_plugin(const std::string& cmd, const json& args, app::Re
     return;
   }
   const std::string name = short_name(cmd);
-  if (cmd == "plugin:dialog|open") {
+  if (cmd == plugin_command::kDialogOpen) {
     auto options = parse_dialog_options(args);
     if (!options) return reply(app::Reply::error(options.error()));
     services_->dialog_open(*options, std::move(reply));
-  } else if (cmd == "plugin:opener|open_url") {
+  } else if (cmd == plugin_command::kOpenUrl) {
     auto url = app::arg<std::string>(name, args, "url");
     if (!url) return reply(app::Reply::error(url.error()));
     if (!url_in_open_scope(*url)) {
       return reply(app::Reply::error(fmt::format("Not allowed to open url {}", *url)));
     }
     services_->open_url(*url, std::move(reply));
-  } else if (cmd == "plugin:opener|open_path") {
+  } else if (cmd == plugin_command::kOpenPath) {
     auto path = app::arg<std::string>(name, args, "path");
     if (!path) return reply(app::Reply::error(path.error()));
     auto resolved = resolve_written_file(*path);
     if (!resolved) return reply(app::Reply::error(resolved.error()));
     services_->open_path(*resolved, std::move(reply));
-  } else if (cmd == "plugin:opener|reveal_item_in_dir") {
+  } else if (cmd == plugin_command::kRevealItemInDir) {
     // A list under "paths", or a single "path".
     std::vector<std::string> given;
     if (app::find_arg(args, "paths") != nullptr) {

@@ -116,7 +116,7 @@ void launch_default_for_uri(const std::string& uri, std::function<void(std::opti
 }
 
 void GtkServices::dialog_open(const DialogOptions& options, app::ReplyFn reply) {
-  if (!dialog_) return reply(app::Reply::error(app::command_not_found("plugin:dialog|open")));
+  if (!dialog_) return reply(app::Reply::error(app::command_not_found(plugin_command::kDialogOpen)));
   const GtkFileChooserAction action =
       options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   const char* title = options.title ? options.title->c_str() : (options.directory ? "Choose a folder" : "Open");
@@ -152,12 +152,12 @@ void GtkServices::dialog_open(const DialogOptions& options, app::ReplyFn reply) 
 }
 
 void GtkServices::open_url(const std::string& url, app::ReplyFn reply) {
-  if (!opener_) return reply(app::Reply::error(app::command_not_found("plugin:opener|open_url")));
+  if (!opener_) return reply(app::Reply::error(app::command_not_found(plugin_command::kOpenUrl)));
   launch_then_reply(url, std::move(reply));
 }
 
 void GtkServices::open_path(const std::filesystem::path& path, app::ReplyFn reply) {
-  if (!opener_) return reply(app::Reply::error(app::command_not_found("plugin:opener|open_path")));
+  if (!opener_) return reply(app::Reply::error(app::command_not_found(plugin_command::kOpenPath)));
   GErrorSlot err;
   const GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, err.out()));
   if (uri == nullptr) return reply(app::Reply::error(err.text("unknown error")));
@@ -165,7 +165,7 @@ void GtkServices::open_path(const std::filesystem::path& path, app::ReplyFn repl
 }
 
 void GtkServices::reveal_items(const std::vector<std::filesystem::path>& paths, app::ReplyFn reply) {
-  if (!opener_) return reply(app::Reply::error(app::command_not_found("plugin:opener|reveal_item_in_dir")));
+  if (!opener_) return reply(app::Reply::error(app::command_not_found(plugin_command::kRevealItemInDir)));
   if (paths.empty()) return reply(app::Reply::null());
   GErrorSlot err;
   const auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, err.out()));
