@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::string_view kConfigFolder = "vellamorth";
 constexpr std::string_view kDefaultDateFormat = "local";
-constexpr std::string_view kDefaultTerms = "Due on receipt";
 constexpr std::string_view kDefaultTaxLabel = "Tax";
 constexpr std::string_view kDefaultPrefix = "INV";
 
@@ -98,7 +97,7 @@ Config default_config() {
   c.week_start_day = 1;
   c.currency_code = default_currency_code();
   c.currency_symbol = default_currency_symbol();
-  c.invoice_terms = std::string(kDefaultTerms);
+  c.invoice_terms = std::string(kDefaultInvoiceTerms);
   c.tax_label = std::string(kDefaultTaxLabel);
   c.tax_rate = 0.0;
   c.invoice_number_prefix = std::string(kDefaultPrefix);
@@ -141,7 +140,7 @@ Config normalize_config(Config c) {
     c.currency_code = guessed ? std::string(*guessed) : default_currency_code();
   }
   c.currency_symbol = normalize_symbol(c.currency_symbol);
-  if (core::is_blank(c.invoice_terms)) c.invoice_terms = std::string(kDefaultTerms);
+  if (core::is_blank(c.invoice_terms)) c.invoice_terms = std::string(kDefaultInvoiceTerms);
   if (core::is_blank(c.tax_label)) c.tax_label = std::string(kDefaultTaxLabel);
   c.tax_rate = clamp_tax_rate(c.tax_rate);
   c.invoice_number_prefix = normalize_invoice_number_prefix(c.invoice_number_prefix);
@@ -155,7 +154,7 @@ ConfigPublic to_public(const Config& config) {
   p.week_start_day = std::min<std::uint8_t>(config.week_start_day, 6);
   p.currency_code = normalize_currency_code(config.currency_code);
   p.currency_symbol = normalize_symbol(config.currency_symbol);
-  if (core::is_blank(p.invoice_terms)) p.invoice_terms = std::string(kDefaultTerms);
+  if (core::is_blank(p.invoice_terms)) p.invoice_terms = std::string(kDefaultInvoiceTerms);
   if (core::is_blank(p.tax_label)) p.tax_label = std::string(kDefaultTaxLabel);
   p.tax_rate = clamp_tax_rate(config.tax_rate);
   p.invoice_number_prefix = normalize_invoice_number_prefix(config.invoice_number_prefix);

@@ -18,6 +18,9 @@ namespace vellamorth::retainer {
 inline constexpr std::string_view kConfigFileName = "vellamorth_config.json";
 inline constexpr std::string_view kLegacyConfigFileName = "vellamorth.conf";
 inline constexpr std::string_view kNoConfigPath = "Cannot determine config path";
+// The payment terms of settings that give none, and of an invoice document whose settings give
+// none.
+inline constexpr std::string_view kDefaultInvoiceTerms = "Due on receipt";
 
 // The default address of the update manifest; a build may set its own.
 #ifdef VELLAMORTH_UPDATE_SOURCE_URL

@@ -134,7 +134,7 @@ Result<InvoiceExportView> invoice_export_view(const DataStore& store, std::strin
   }
   v.billing_model = normalize_billing_model(record->billingModel);
   v.work_lines = work_lines(data.weeks, client_id, *bounds);
-  v.terms = trimmed_or(v.config.invoice_terms, "Due on receipt");
+  v.terms = trimmed_or(v.config.invoice_terms, kDefaultInvoiceTerms);
   v.sender_name = trimmed_or(v.config.consultant_name, "Vellamorth");
   v.sender_address_html = html_multiline(v.config.consultant_address);
   v.bill_to_name = trimmed_or(client->billingContact, record->clientName);

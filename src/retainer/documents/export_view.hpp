@@ -30,7 +30,7 @@ struct InvoiceExportView {
   std::string invoice_number;               // the record's, trimmed, or "202403-acme-corp"
   std::string billing_model;                // normalised
   std::vector<InvoiceWorkLine> work_lines;  // by date; one date's lines in the order found
-  std::string terms;                        // or "Due on receipt"
+  std::string terms;                        // or kDefaultInvoiceTerms
   std::string sender_name;                  // or "Vellamorth"
   std::string sender_address_html;
   std::string bill_to_name;  // the billing contact, or the record's client name as stored
