@@ -1,33 +1,72 @@
 // Keystroke to paint in the real window: the time from a key pressed in a day cell of a busy
 // week (80 or 200 rows of 40 clients, autosave on or off) to the end of the next frame, which
 // shows the new row, daily and week totals, the burn cards, the header and the status line.
-// Its anchor, measured the same way and interleaved with it burst by burst: a key pressed in a
-// plain text field outside the store, which costs the input and the frame alone.
-// Both get the same keys, typed into an empty field: "1", ".", "5" and three backspaces. In the
-// grid every key but the "." and the backspace from "1." to "1" changes the hours, the totals,
-// the burn card and the unsaved state, and two keys of six fill or empty the field, as in real
-// typing.
+// Its anchor, measured the same way and interleaved with it row by row: the same keys pressed in
+// a row of plain text fields outside the store, which costs the input and the frame alone.
+//
+// Two ways of typing, each a figure of its own:
+// - "typing", on which the aim is judged: the way a user fills in a week. Each burst enters one
+//   row's hours from Monday to Friday, each day a short value typed into an empty cell ("8",
+//   "7.5", "2h", "45m") with Tab to the next day, and one slip corrected with Backspace, at a
+//   brisk typist's pace (150 ms between keys, about 400 keys a minute). So most keys fill an
+//   empty cell or change the hours, the totals and a burn card; some (".", "h", the slip) leave
+//   the hours as they are, and Tab moves the focus. After a row the user stops for a moment
+//   (longer than the autosave delay, so with autosave on each row is saved before the next).
+//   Each burst starts in a row of its own whose days are empty, as a week is filled.
+// - "fast correction": "1", ".", "5" and three backspaces into one empty cell at 40 ms between
+//   keys, every key changing the cell and two of six filling or emptying it: a stress figure of
+//   keys far faster than anyone types, printed beside the other without an aim.
 import { Key, flow, sleep } from '../../tests/e2e/page/harness.mjs';
 import { busyStore, scrollToCell } from './busy_store.mjs';
 import { record } from './report.mjs';
 
-// Keys measured per flow in the grid, and as many in the plain field.
-const SAMPLES = Number(process.env.SAMPLES || 96);
-// The pause between keys: a fast typist's pace by default.
-const KEY_GAP_MS = Number(process.env.KEY_GAP_MS || 40);
-// Keys are typed in bursts with a pause after each, longer than the autosave delay, so with
-// autosave on every burst is saved (and the burn figures fetched again) before the next one.
-const BURST_KEYS = ['1', '.', '5', Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE];
-const PAUSE_MS = Number(process.env.PAUSE_MS || 450);
+/** The rows a user types: per day the keys and the text the cell holds after leaving it. */
+const TYPED_ROWS = [
+  [
+    { keys: ['8'], text: '8' },
+    { keys: ['7', '.', '5'], text: '7.5' },
+    { keys: ['8'], text: '8' },
+    { keys: ['7', Key.BACK_SPACE, '6'], text: '6' },
+    { keys: ['2', 'h'], text: '2h' },
+  ],
+  [
+    { keys: ['1', '.', '5'], text: '1.5' },
+    { keys: ['4'], text: '4' },
+    { keys: ['4', '5', 'm'], text: '45m' },
+    { keys: ['3'], text: '3' },
+    { keys: ['2', '.', '6', Key.BACK_SPACE, '5'], text: '2.5' },
+  ],
+];
+/** One row's keys in order: each day's keys, Tab between the days. */
+const rowKeys = (row) => row.flatMap((day, d) => (d === 0 ? day.keys : [Key.TAB, ...day.keys]));
 
-// Installed in the page: for every key pressed in the plain field or a grid cell, the time from
+const PATTERNS = {
+  typing: {
+    // Rows typed per flow in the grid, and as many in the plain fields.
+    bursts: Number(process.env.BURSTS || 8),
+    gapMs: Number(process.env.KEY_GAP_MS || 150),
+    pauseMs: Number(process.env.PAUSE_MS || 600),
+    keys: (burst) => rowKeys(TYPED_ROWS[burst % TYPED_ROWS.length]),
+    aim: { ratio: 1.25 },
+  },
+  'fast correction': {
+    bursts: Number(process.env.FAST_BURSTS || 16),
+    gapMs: 40,
+    pauseMs: 450,
+    keys: () => ['1', '.', '5', Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE],
+    aim: null,
+  },
+};
+
+// Installed in the page: for every key pressed in a plain field or a grid cell, the time from
 // the key event to a task after the next frame's rendering (the frame has been painted), and the
-// time until the page has handled the key's input (the script's share).
+// time until the page has handled the key's input (the script's share; keys that change no text,
+// such as Tab, have none).
 const INSTALL = `
 window.__keys = { base: { paint: [], script: [] }, grid: { paint: [], script: [] } };
 if (window.__measuring) return;
 window.__measuring = true;
-const kindOf = (target) => (target.id === 'baseline-field' ? 'base' : target.matches('[data-grid-cell]') ? 'grid' : null);
+const kindOf = (target) => (target.hasAttribute('data-baseline-field') ? 'base' : target.matches('[data-grid-cell]') ? 'grid' : null);
 let started = 0;
 document.addEventListener('input', (event) => {
   const kind = kindOf(event.target);
@@ -47,54 +86,88 @@ document.addEventListener('keydown', (event) => {
 }, true);
 `;
 
-async function typeBurst(app, field, keys) {
+async function typeBurst(app, field, keys, pattern) {
   await field.click();
   for (const key of keys) {
     await app.driver.actions({ async: true }).sendKeys(key).perform();
-    await sleep(KEY_GAP_MS);
+    await sleep(pattern.gapMs);
   }
-  await sleep(PAUSE_MS);
+  await sleep(pattern.pauseMs);
 }
 
-function keystrokeFlow(rowCount, autoSave) {
-  const name = `keystroke, ${rowCount} rows, autosave ${autoSave ? 'on' : 'off'}`;
+function keystrokeFlow(patternName, rowCount, autoSave) {
+  const pattern = PATTERNS[patternName];
+  const name = `keystroke ${patternName}, ${rowCount} rows, autosave ${autoSave ? 'on' : 'off'}`;
   flow(name, async (t) => {
     const week = t.weekStart();
     const data = busyStore(t, week, { [week]: rowCount });
-    // Wednesday of the middle row starts empty.
-    const target = Math.floor(rowCount / 2);
-    data.weeks[week][target].days[2] = '';
+    // Typing fills one row per burst from the middle row down, their days empty to begin with;
+    // the fast correction types into Wednesday of the middle row, empty to begin with.
+    const first = Math.floor(rowCount / 2);
+    const typing = patternName === 'typing';
+    for (let b = 0; b < (typing ? pattern.bursts : 1); b++) {
+      const row = data.weeks[week][first + b];
+      row.days = typing ? row.days.map((day, d) => (d < 5 ? '' : day)) : row.days.map((day, d) => (d === 2 ? '' : day));
+    }
     const app = await t.start({ data, settings: { auto_save: autoSave } });
     await app.waitForText(`Loaded ${rowCount} row(s)`, { timeout: 30000 });
 
-    // The anchor: a plain field outside the store, in the same window and frame pipeline.
+    // The anchor: a row of plain fields outside the store, in the same window and frame
+    // pipeline, where Tab moves to the next field as it moves to the next day in the grid.
     await app.script(() => {
-      const field = document.createElement('input');
-      field.id = 'baseline-field';
-      field.style.cssText = 'position:fixed;left:4px;bottom:40px;width:80px;z-index:100';
-      document.body.appendChild(field);
+      const row = document.createElement('div');
+      row.style.cssText = 'position:fixed;left:4px;bottom:40px;z-index:100;display:flex;gap:2px';
+      for (let d = 0; d < 5; d++) {
+        const field = document.createElement('input');
+        field.setAttribute('data-baseline-field', '');
+        field.style.width = '56px';
+        row.appendChild(field);
+      }
+      document.body.appendChild(row);
     });
-    const baseField = await app.driver.findElement({ id: 'baseline-field' });
-    const cell = await scrollToCell(app, `${target}-5`);
+    const baseField = await app.driver.findElement({ css: '[data-baseline-field]' });
+    const cellOf = (b) => `${first + (typing ? b : 0)}-${typing ? 3 : 5}`;
+    await scrollToCell(app, cellOf(0));
     await sleep(300);
     await app.script(INSTALL);
 
-    for (let b = 0; b < SAMPLES / BURST_KEYS.length; b++) {
+    for (let b = 0; b < pattern.bursts; b++) {
+      const cell = await scrollToCell(app, cellOf(b));
+      await sleep(200);
+      const keys = pattern.keys(b);
       // Which of the two goes first alternates, so neither always follows the other.
       const order = b % 2 === 0 ? [baseField, cell] : [cell, baseField];
-      for (const field of order) await typeBurst(app, field, BURST_KEYS);
+      for (const field of order) await typeBurst(app, field, keys, pattern);
+      await app.script(() => {
+        for (const field of document.querySelectorAll('[data-baseline-field]')) field.value = '';
+      });
     }
     await sleep(300);
     const keys = await app.script(() => window.__keys);
-    t.ok(keys.grid.paint.length >= SAMPLES * 0.9, `only ${keys.grid.paint.length} of ${SAMPLES} grid keystrokes were measured`);
-    t.equal(await cell.getAttribute('value'), '', 'the typed cell is empty again');
-    const anchor = 'plain text field';
-    record(`${name}: to paint`, keys.grid.paint, anchor, keys.base.paint, { ratio: 1.25 });
+    const typedKeys = Array.from({ length: pattern.bursts }, (_, b) => pattern.keys(b).length).reduce((a, n) => a + n, 0);
+    t.ok(keys.grid.paint.length >= typedKeys * 0.9, `only ${keys.grid.paint.length} of ${typedKeys} grid keystrokes were measured`);
+    if (typing) {
+      // Every typed row holds its days as typed; the last day settles when the focus leaves.
+      await app.script(() => document.activeElement?.blur());
+      for (let b = 0; b < pattern.bursts; b++) {
+        const expected = TYPED_ROWS[b % TYPED_ROWS.length].map((day) => day.text);
+        const cells = await app.script(
+          (row) => [3, 4, 5, 6, 7].map((c) => document.querySelector(`[data-grid-cell="${row}-${c}"]`)?.value ?? null),
+          first + b,
+        );
+        t.equal(cells, expected, `the days typed into row ${first + b}`);
+      }
+    } else {
+      t.equal(await (await app.driver.findElement({ css: `[data-grid-cell="${cellOf(0)}"]` })).getAttribute('value'), '', 'the typed cell is empty again');
+    }
+    const anchor = 'plain text fields';
+    record(`${name}: to paint`, keys.grid.paint, anchor, keys.base.paint, pattern.aim);
     record(`${name}: script`, keys.grid.script, anchor, keys.base.script);
   });
 }
 
 for (const rowCount of [80, 200]) {
-  keystrokeFlow(rowCount, false);
-  keystrokeFlow(rowCount, true);
+  keystrokeFlow('typing', rowCount, false);
+  keystrokeFlow('typing', rowCount, true);
 }
+for (const rowCount of [80, 200]) keystrokeFlow('fast correction', rowCount, true);

@@ -3,7 +3,8 @@
 # WebDriver. Builds nothing: run after the default build.
 #   bench/page/run.sh              every figure
 #   bench/page/run.sh NAME-PART    only the flows whose name holds NAME-PART ("keystroke", "week switch")
-# Environment: SAMPLES (keys per keystroke flow), KEY_GAP_MS, PAUSE_MS, CYCLES (week-switch rounds).
+# Environment: BURSTS (rows typed per typing flow), KEY_GAP_MS and PAUSE_MS (its pace), FAST_BURSTS
+# (bursts per fast-correction flow), CYCLES (week-switch rounds).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export VELLAMORTH_BIN_DIR=${VELLAMORTH_BIN_DIR:-$PWD/build/bin}
