@@ -31,29 +31,34 @@ export const HoursCell = memo(function HoursCell({ cellId, value, onChange, onKe
     text = value;
   }
 
+  // The field's box has the field's own fixed height and clips, so the browser lays out what
+  // changes inside it (the text, and the placeholder that comes and goes as the field fills or
+  // empties) on its own, without laying out the whole table again.
   return (
-    <input
-      type="text"
-      data-grid-cell={cellId}
-      placeholder="0"
-      value={text}
-      onFocus={() => {
-        focusText.current = text;
-      }}
-      onChange={(event) => {
-        const filtered = filterHoursInput(event.target.value);
-        setShown(filtered);
-        onChange(filtered);
-      }}
-      onBlur={() => {
-        const settled = settleHoursText(text, focusText.current);
-        setShown(settled);
-        onChange(settled);
-      }}
-      onKeyDown={onKeyDown}
-      className={`w-full bg-transparent px-1 text-center text-sm tabular-nums text-zinc-900 placeholder:text-zinc-300 focus:bg-zinc-100 focus:outline-none focus:ring-1 focus:ring-inset focus:ring-zinc-800 ${
-        compactView ? 'py-0.5' : 'py-2'
-      }`}
-    />
+    <div className={`w-full overflow-hidden ${compactView ? 'h-6' : 'h-9'}`}>
+      <input
+        type="text"
+        data-grid-cell={cellId}
+        placeholder="0"
+        value={text}
+        onFocus={() => {
+          focusText.current = text;
+        }}
+        onChange={(event) => {
+          const filtered = filterHoursInput(event.target.value);
+          setShown(filtered);
+          onChange(filtered);
+        }}
+        onBlur={() => {
+          const settled = settleHoursText(text, focusText.current);
+          setShown(settled);
+          onChange(settled);
+        }}
+        onKeyDown={onKeyDown}
+        className={`block h-full w-full bg-transparent px-1 text-center text-sm tabular-nums text-zinc-900 placeholder:text-zinc-300 focus:bg-zinc-100 focus:outline-none focus:ring-1 focus:ring-inset focus:ring-zinc-800 ${
+          compactView ? 'py-0.5' : 'py-2'
+        }`}
+      />
+    </div>
   );
 });
