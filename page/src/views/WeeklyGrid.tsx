@@ -4,7 +4,7 @@ import { paletteForClient } from '../lib/colors';
 import { dayHoursTotal, weekHoursTotal } from '../lib/hours';
 import type { Client, RowData } from '../records';
 import { useShallow } from 'zustand/react/shallow';
-import { sameList, useAppStore, useEqualSelector } from '../store';
+import { lastCall, sameList, useAppStore, useEqualSelector } from '../store';
 import { GridRow, type ChoiceOption, type ProjectChoice, type RowHandlers } from './GridRow';
 import { displayedRowIndices, handleCellKey, shownTabClient, type GridNavigator } from './gridNavigation';
 import { activeClientsOf, clientSelectable, isWeekend, projectChoices, sameRowLayout, weekProjects } from './gridRules';
@@ -116,6 +116,15 @@ function footerTotals(rows: readonly RowData[], displayed: readonly number[]): s
   return [...Array.from({ length: 7 }, (_, day) => dayHoursTotal(shown, day)), weekHoursTotal(shown)];
 }
 
+/**
+ * A footer total fills its cell's width but adds nothing to the width the table's automatic
+ * layout gives the column. A week's totals grow with its rows, and where a total is the widest
+ * text of its column, a keystroke that lengthens it ("1200h" to "1200h 30m") would widen or
+ * narrow every column and lay out the whole table again. The columns' headers, fields and row
+ * totals set their widths; a total wider than its cell wraps within it.
+ */
+const TOTAL_TEXT = 'inline-block w-0 min-w-full';
+
 /** The footer reads the rows itself, so a keystroke draws it again only when a total changes. */
 const GridFooter = memo(function GridFooter({
   displayed,
@@ -126,7 +135,9 @@ const GridFooter = memo(function GridFooter({
   weekend: readonly boolean[];
   headPad: string;
 }) {
-  const totals = useAppStore(useEqualSelector((s) => footerTotals(s.rows, displayed), sameList));
+  // Worked out once per change of the rows, however often the store changes otherwise.
+  const totalsOf = useMemo(() => lastCall(footerTotals), []);
+  const totals = useAppStore(useEqualSelector((s) => totalsOf(s.rows, displayed), sameList));
   return (
     <tfoot>
       <tr className="border-t border-zinc-200 bg-zinc-50/60">
@@ -140,10 +151,12 @@ const GridFooter = memo(function GridFooter({
               isWeekendDay ? 'bg-zinc-100' : ''
             }`}
           >
-            {totals[day]}
+            <span className={TOTAL_TEXT}>{totals[day]}</span>
           </td>
         ))}
-        <td className={`px-2 ${headPad} text-center text-sm font-bold tabular-nums text-zinc-950`}>{totals[7]}</td>
+        <td className={`px-2 ${headPad} text-center text-sm font-bold tabular-nums text-zinc-950`}>
+          <span className={TOTAL_TEXT}>{totals[7]}</span>
+        </td>
         <td />
       </tr>
     </tfoot>
