@@ -49,7 +49,9 @@ export function AppShell() {
       <div className="flex shrink-0 justify-center border-b border-slate-200 bg-slate-100 py-2">
         <TabSwitch />
       </div>
-      <main className="flex min-h-0 flex-1 flex-col gap-4 overflow-auto p-4">
+      {/* Its size comes from the window alone, never from what it holds, so it is laid out
+          apart: a keystroke in the grid lays out the work area, not the header and footer too. */}
+      <main className="flex min-h-0 flex-1 flex-col gap-4 overflow-auto p-4 contain-strict">
         {activeTab === 'work' ? <WorkView /> : <BillingView />}
       </main>
       <StatusFooter />
