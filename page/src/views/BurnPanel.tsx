@@ -157,6 +157,13 @@ const sameCard = (a: CardProps, b: CardProps): boolean =>
 
 const LargeCard = memo(function LargeCard({ summary, currencyCode, currencySymbol }: CardProps) {
   const accent = paletteForClient(summary.clientId).accent;
+  // Hours typed into the grid redraw the card at each key, mostly with the same overage;
+  // formatting an amount builds a formatter, so it is done again only when the amount changes.
+  const { overageAmount } = summary;
+  const overage = useMemo(
+    () => formatMoney(overageAmount, currencyCode, currencySymbol),
+    [overageAmount, currencyCode, currencySymbol],
+  );
   return (
     <CardFrame summary={summary} className="p-3">
       <div className="flex items-center gap-2">
@@ -179,7 +186,7 @@ const LargeCard = memo(function LargeCard({ summary, currencyCode, currencySymbo
         <BurnStat label="Used" value={formatHours(summary.usedHours)} />
         <BurnStat label="Left" value={formatHours(summary.remainingHours)} />
         <BurnStat label="Days left" value={daysText(summary.daysRemaining)} />
-        <BurnStat label="Overage" value={formatMoney(summary.overageAmount, currencyCode, currencySymbol)} />
+        <BurnStat label="Overage" value={overage} />
       </div>
     </CardFrame>
   );
