@@ -37,6 +37,12 @@ describe('AppShell', () => {
     expect(h.fake.callsOf('get_config')).toHaveLength(1);
   });
 
+  it('lays out the work area apart from the rest of the window', async () => {
+    // Its size comes from the window alone, so what changes inside it is laid out inside it.
+    await startShell();
+    expect(screen.getByRole('main').classList).toContain('contain-strict');
+  });
+
   it('shows "v0.1.0" without a version and opens the version history from it', async () => {
     const h = await startShell({ 'plugin:app|version': () => Promise.reject('unknown') });
     await userEvent.click(screen.getByRole('button', { name: 'v0.1.0' }));

@@ -1,6 +1,6 @@
 import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useAppStore } from '../store';
 import { BurnPanel, daysText, paceText } from './BurnPanel';
 import type { BurnSummary } from '../records';
@@ -139,6 +139,15 @@ describe('BurnPanel drawing', () => {
     expect(log.props('LargeCard').map((p) => (p.summary as BurnSummary).clientId)).toEqual(['client-2']);
     // Beta's 10 hours used and 2 more.
     expect(within(screen.getByText('Beta').closest('article')!).getByText('12h')).toBeTruthy();
+  });
+
+  it('formats an overage again only when the amount changes', () => {
+    showTwo();
+    const formatters = vi.spyOn(Intl, 'NumberFormat');
+    // Beta's hours go up but stay within its retainer: its card is drawn again, its overage is not formatted again.
+    const log = edit(() => useAppStore.getState().updateDay(1, 0, '3'));
+    expect(log.props('LargeCard').map((p) => (p.summary as BurnSummary).clientId)).toEqual(['client-2']);
+    expect(formatters).not.toHaveBeenCalled();
   });
 
   it('is not drawn for edits that change no figure it shows', () => {

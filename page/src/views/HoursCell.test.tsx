@@ -137,6 +137,18 @@ describe('HoursCell typing and leaving', () => {
     });
     expect(onKeyDown).toHaveBeenCalledTimes(1);
   });
+
+  it.each([
+    [false, 'h-9'],
+    [true, 'h-6'],
+  ])('sits in a box of its own height that clips (compact view %s)', (compactView, height) => {
+    // The box is what keeps filling or emptying the field from laying out the whole grid.
+    render(<HoursCell cellId="0-3" value="" onChange={() => {}} onKeyDown={() => {}} compactView={compactView} />);
+    const box = field().parentElement!;
+    expect(box.classList).toContain('overflow-hidden');
+    expect(box.classList).toContain(height);
+    expect(field().classList).toContain('h-full');
+  });
 });
 
 describe('hours filter and settling', () => {

@@ -253,6 +253,18 @@ describe('WeeklyGrid drawing', () => {
     expect(within(screen.getAllByRole('row')[4]).getAllByRole('cell')[2].textContent).toBe('10h');
   });
 
+  it('gives the footer totals no say in the widths of their columns', () => {
+    // A total that grew wider would otherwise widen every column and lay out the whole table.
+    show(week());
+    const totals = within(document.querySelector('tfoot')!).getAllByRole('cell').slice(1, 9);
+    expect(totals.map((c) => c.textContent)).toEqual(['2h 30m', '3h', '2h', '', '', '', '', '7h 30m']);
+    for (const total of totals) {
+      const text = total.firstElementChild!;
+      expect(text.classList).toContain('w-0');
+      expect(text.classList).toContain('min-w-full');
+    }
+  });
+
   it('leaves the totals alone for notes and for a text of the same hours', async () => {
     const user = userEvent.setup();
     show(week());
