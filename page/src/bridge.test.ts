@@ -75,10 +75,18 @@ describe('invoke over the web view message handler', () => {
 
   it.each([
     ['an Error', () => Promise.reject(new Error('Invoice not found')), 'Invoice not found'],
-    ['a bare string', () => Promise.reject('Cannot delete Acme: it has 2 archived row(s)'), 'Cannot delete Acme: it has 2 archived row(s)'],
-    ['a synchronous throw', () => {
-      throw new Error('Command plugin:dialog|save not allowed by ACL');
-    }, 'Command plugin:dialog|save not allowed by ACL'],
+    [
+      'a bare string',
+      () => Promise.reject('Cannot delete Acme: it has 2 archived row(s)'),
+      'Cannot delete Acme: it has 2 archived row(s)',
+    ],
+    [
+      'a synchronous throw',
+      () => {
+        throw new Error('Command plugin:dialog|save not allowed by ACL');
+      },
+      'Command plugin:dialog|save not allowed by ACL',
+    ],
   ])('rejects with the bare error text when the native side fails with %s', async (_case, post, text) => {
     installHandler(post);
     const reason = await rejection(invoke('any'));
@@ -125,8 +133,18 @@ describe('shell service wrappers', () => {
       'plugin:dialog|open',
       { options: { multiple: false, directory: false, filters: [{ name: 'Vellamorth backups', extensions: ['json'] }] } },
     ],
-    ['openUrl', () => openUrl('mailto:help@example.com?subject=Bug%20Report'), 'plugin:opener|open_url', { url: 'mailto:help@example.com?subject=Bug%20Report' }],
-    ['revealItemInDir', () => revealItemInDir('/tmp/out/a b.pdf'), 'plugin:opener|reveal_item_in_dir', { paths: ['/tmp/out/a b.pdf'] }],
+    [
+      'openUrl',
+      () => openUrl('mailto:help@example.com?subject=Bug%20Report'),
+      'plugin:opener|open_url',
+      { url: 'mailto:help@example.com?subject=Bug%20Report' },
+    ],
+    [
+      'revealItemInDir',
+      () => revealItemInDir('/tmp/out/a b.pdf'),
+      'plugin:opener|reveal_item_in_dir',
+      { paths: ['/tmp/out/a b.pdf'] },
+    ],
     ['openPath', () => openPath('/tmp/out/a b.pdf'), 'plugin:opener|open_path', { path: '/tmp/out/a b.pdf' }],
   ])('%s invokes its command with its arguments', async (_case, call, cmd, args) => {
     const fake = createFakeBridge({ [cmd]: () => null });
@@ -174,12 +192,18 @@ describe('fake bridge', () => {
   });
 
   it.each([
-    ['a thrown string', () => {
-      throw 'Invoice not found';
-    }],
-    ['a thrown Error', () => {
-      throw new Error('Invoice not found');
-    }],
+    [
+      'a thrown string',
+      () => {
+        throw 'Invoice not found';
+      },
+    ],
+    [
+      'a thrown Error',
+      () => {
+        throw new Error('Invoice not found');
+      },
+    ],
     ['a rejected promise', () => Promise.reject(new Error('Invoice not found'))],
   ])('turns %s into the bare error text', async (_case, handler) => {
     setBridgeForTests(createFakeBridge({ reassign_invoice_number: handler }));

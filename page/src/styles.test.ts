@@ -21,7 +21,7 @@ async function buildSheet(html: string): Promise<Rule[]> {
 /** A selector outranks a bare element selector once it keeps a class, id or pseudo-class outside :where(). */
 function aboveElementSpecificity(selector: string): boolean {
   let rest = '';
-  for (let i = 0; i < selector.length; ) {
+  for (let i = 0; i < selector.length;) {
     if (!selector.startsWith(':where(', i)) {
       rest += selector[i++];
       continue;
@@ -39,7 +39,8 @@ function aboveElementSpecificity(selector: string): boolean {
 }
 
 describe('page style sheet', () => {
-  const markup = '<button class="cursor-wait disabled:cursor-wait hover:bg-slate-100 md:flex animate-spin animate-pulse"></button>';
+  const markup =
+    '<button class="cursor-wait disabled:cursor-wait hover:bg-slate-100 md:flex animate-spin animate-pulse"></button>';
 
   it('keeps the page rules after the utilities, before their variants, at element specificity', async () => {
     const rules = await buildSheet(markup);
@@ -53,7 +54,10 @@ describe('page style sheet', () => {
       'button:where(:disabled)',
     ];
     const positions = pageSelectors.map((selector) => selectors.lastIndexOf(selector));
-    expect(positions.every((position) => position >= 0), selectors.join(' | ')).toBe(true);
+    expect(
+      positions.every((position) => position >= 0),
+      selectors.join(' | '),
+    ).toBe(true);
     expect([...positions].sort((a, b) => a - b)).toEqual(positions);
 
     const utility = selectors.indexOf('.cursor-wait');

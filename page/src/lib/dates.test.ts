@@ -11,8 +11,7 @@ import {
 } from './dates';
 
 // Local wall-clock times, so the cases hold in every time zone the tests run in.
-const local = (year: number, month: number, day: number, hour = 12, minute = 0) =>
-  new Date(year, month - 1, day, hour, minute);
+const local = (year: number, month: number, day: number, hour = 12, minute = 0) => new Date(year, month - 1, day, hour, minute);
 
 describe('currentWeekStart', () => {
   // 2026-05-18 is a Monday; 2026-05-24 the Sunday after it.

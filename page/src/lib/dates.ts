@@ -157,6 +157,9 @@ export function formatDayHeader(date: string, format: string = 'local'): DayHead
   const shown =
     format === 'iso'
       ? toText(parse(date)).slice(5)
-      : withLocaleFallback(() => formatDate(date, locale, { day: 'numeric', month: 'short' }), () => plainDayMonth(date));
+      : withLocaleFallback(
+          () => formatDate(date, locale, { day: 'numeric', month: 'short' }),
+          () => plainDayMonth(date),
+        );
   return { name, date: shown };
 }

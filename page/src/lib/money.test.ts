@@ -42,8 +42,14 @@ describe('formatMoney', () => {
 describe('currencyOf', () => {
   it.each([
     [null, { code: 'USD', symbol: '$' }],
-    [{ currencyCode: ' EUR ', currencySymbol: ' € ' }, { code: 'EUR', symbol: '€' }],
-    [{ currencyCode: '', currencySymbol: '' }, { code: 'USD', symbol: '$' }],
+    [
+      { currencyCode: ' EUR ', currencySymbol: ' € ' },
+      { code: 'EUR', symbol: '€' },
+    ],
+    [
+      { currencyCode: '', currencySymbol: '' },
+      { code: 'USD', symbol: '$' },
+    ],
   ])('%j', (config, expected) => {
     expect(currencyOf(config)).toEqual(expected);
   });

@@ -97,8 +97,7 @@ export function weekdayNames(dateFormat: string, weekStartDay: number): string[]
   return Array.from({ length: 7 }, (_, index) => {
     const weekday = (start + index) % 7;
     return withLocaleFallback(
-      () =>
-        new Intl.DateTimeFormat(locale, { weekday: 'short', timeZone: 'UTC' }).format(utcDay(2026, 0, 4 + weekday)),
+      () => new Intl.DateTimeFormat(locale, { weekday: 'short', timeZone: 'UTC' }).format(utcDay(2026, 0, 4 + weekday)),
       () => SHORT_WEEKDAYS[weekday],
     );
   });

@@ -126,9 +126,12 @@ describe('init', () => {
       check_for_update: () => answer.promise,
     });
     let finished = false;
-    const started = h.state().init().then(() => {
-      finished = true;
-    });
+    const started = h
+      .state()
+      .init()
+      .then(() => {
+        finished = true;
+      });
     await h.settle();
     expect(h.fake.callsOf('check_for_update')).toHaveLength(1);
     await h.clock.advance(7999);
@@ -155,9 +158,17 @@ describe('checkForUpdates', () => {
   });
 
   it.each([
-    ['an offer', () => ['2.0.0', 'https://x.test/d'], { updateBanner: '2.0.0', updateUrl: 'https://x.test/d', status: 'Version 2.0.0 is available.', statusColor: 'green' }],
+    [
+      'an offer',
+      () => ['2.0.0', 'https://x.test/d'],
+      { updateBanner: '2.0.0', updateUrl: 'https://x.test/d', status: 'Version 2.0.0 is available.', statusColor: 'green' },
+    ],
     ['an offer without address', () => ['2.0.0', ''], { updateBanner: '2.0.0', updateUrl: null }],
-    ['no newer version (or an unreachable source)', () => null, { updateBanner: null, updateUrl: null, status: 'Vellamorth is up to date.', statusColor: 'green' }],
+    [
+      'no newer version (or an unreachable source)',
+      () => null,
+      { updateBanner: null, updateUrl: null, status: 'Vellamorth is up to date.', statusColor: 'green' },
+    ],
   ])('%s', async (_name, reply, expected) => {
     const h = await startedStore({ get_config: () => testConfig(source), check_for_update: reply });
     h.store.setState({ updateBanner: '1.9.0', updateUrl: 'old' });
@@ -232,7 +243,14 @@ describe('status line hold', () => {
 });
 
 describe('view toggles', () => {
-  const prefs = { compactView: false, notesWrap: false, burnCompact: false, clientTabs: false, activeClientId: '', autoSave: true };
+  const prefs = {
+    compactView: false,
+    notesWrap: false,
+    burnCompact: false,
+    clientTabs: false,
+    activeClientId: '',
+    autoSave: true,
+  };
 
   it.each([
     ['toggleCompactView', { compactView: true }, 'Loaded 0 row(s)', 'green'],
@@ -306,7 +324,13 @@ describe('dialog flags and tabs', () => {
     h.state().setShowHelp(true);
     h.state().setShowInstall(true);
     h.state().setShowVersionLog(true);
-    expect(h.state()).toMatchObject({ showClients: false, showSettings: true, showHelp: true, showInstall: true, showVersionLog: true });
+    expect(h.state()).toMatchObject({
+      showClients: false,
+      showSettings: true,
+      showHelp: true,
+      showInstall: true,
+      showVersionLog: true,
+    });
     h.store.setState({ updateBanner: '2.0.0', updateUrl: 'u' });
     h.state().dismissUpdateBanner();
     expect(h.state()).toMatchObject({ updateBanner: null, updateUrl: null });

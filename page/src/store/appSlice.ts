@@ -8,10 +8,9 @@ import { setStatus } from './status';
 import type { AppActions, AppState, SliceContext } from './types';
 
 /** The six view preferences as the settings give them, with their defaults when missing. */
-export function viewPrefsFrom(config: ConfigPublic | null): Pick<
-  AppState,
-  'compactView' | 'notesWrap' | 'burnCompact' | 'clientTabs' | 'activeClientId' | 'autoSave'
-> {
+export function viewPrefsFrom(
+  config: ConfigPublic | null,
+): Pick<AppState, 'compactView' | 'notesWrap' | 'burnCompact' | 'clientTabs' | 'activeClientId' | 'autoSave'> {
   return {
     compactView: config?.compactView ?? false,
     notesWrap: config?.notesWrap ?? false,

@@ -9,7 +9,10 @@ describe('refreshing the invoices', () => {
     });
     h.store.setState({ billingCollapsedRows: { 'c1-2026-05-01': true, 'c2-2026-05-01': false } });
     await h.state().refreshInvoices();
-    expect(h.state()).toMatchObject({ invoiceMonths: ['2026-04-01', testMonth], billingCollapsedRows: { 'c1-2026-05-01': true } });
+    expect(h.state()).toMatchObject({
+      invoiceMonths: ['2026-04-01', testMonth],
+      billingCollapsedRows: { 'c1-2026-05-01': true },
+    });
     h.fake.on('get_monthly_invoices', () => {
       throw 'write failed';
     });
@@ -52,7 +55,12 @@ describe('billing months', () => {
     expect(h.state().billingReference).toBe('2026-07-01');
     await h.state().homeBillingMonth();
     expect(h.state().billingReference).toBe(testMonth);
-    expect(h.fake.callsOf('get_monthly_invoices').map((a) => a.reference)).toEqual([testMonth, '2026-06-01', '2026-07-01', testMonth]);
+    expect(h.fake.callsOf('get_monthly_invoices').map((a) => a.reference)).toEqual([
+      testMonth,
+      '2026-06-01',
+      '2026-07-01',
+      testMonth,
+    ]);
   });
 });
 

@@ -28,7 +28,6 @@ async function exportStore(exportFolder: string, handlers: Record<string, FakeHa
   return h;
 }
 
-
 const status = (h: StoreHarness) => [h.state().status, h.state().statusColor];
 
 describe('CSV export', () => {
@@ -142,7 +141,14 @@ describe('invoice export', () => {
 
   it.each([
     ['no folder', '', false, 'pdf', 'Create invoice PDF', 'Confirm invoice export to your default Downloads/Documents folder'],
-    ['no folder, HTML', '', false, 'html', 'Create invoice HTML', 'Confirm invoice export to your default Downloads/Documents folder'],
+    [
+      'no folder, HTML',
+      '',
+      false,
+      'html',
+      'Create invoice HTML',
+      'Confirm invoice export to your default Downloads/Documents folder',
+    ],
     ['a locked invoice', '/out', true, 'pdf', 'Re-export locked invoice', 'Confirm re-export of locked invoice.'],
   ] as const)('asks for the destination for %s', async (_name, folder, locked, format, title, text) => {
     const h = await exportStore(folder, { get_monthly_invoices: () => [makeInvoice({ locked })] });
@@ -244,7 +250,13 @@ describe('the completed dialog', () => {
 
   it.each([
     ['opens the file', 'openCompletedExport', {}, 'Opened PDF invoice in the default app.', 'green'],
-    ['reports a failed open', 'openCompletedExport', { open_export_file: fail('File does not exist: /out/a.pdf') }, 'Open file failed: File does not exist: /out/a.pdf', 'red'],
+    [
+      'reports a failed open',
+      'openCompletedExport',
+      { open_export_file: fail('File does not exist: /out/a.pdf') },
+      'Open file failed: File does not exist: /out/a.pdf',
+      'red',
+    ],
     ['shows the file in its folder', 'revealCompletedExport', {}, 'Shown in folder.', 'green'],
     [
       'reports when neither showing nor opening works',
@@ -269,10 +281,7 @@ describe('backup and restore', () => {
     const h = await exportStore('/settings-folder');
     await h.state().exportDataBackup('  ');
     await h.state().exportDataBackup(' /chosen ');
-    expect(h.fake.callsOf('export_data_backup')).toEqual([
-      { exportFolder: '/settings-folder' },
-      { exportFolder: '/chosen' },
-    ]);
+    expect(h.fake.callsOf('export_data_backup')).toEqual([{ exportFolder: '/settings-folder' }, { exportFolder: '/chosen' }]);
     expect(status(h)).toEqual(['Backup exported to /chosen/vellamorth-backup-20260520-100000.json', 'green']);
   });
 
@@ -295,7 +304,10 @@ describe('backup and restore', () => {
       'plugin:opener|open_path': fail('b'),
     });
     await expect(h.state().exportDataBackup('')).resolves.toBeUndefined();
-    expect(status(h)).toEqual(['Backup exported to /out/vellamorth-backup-20260520-100000.json (could not show it: b)', 'green']);
+    expect(status(h)).toEqual([
+      'Backup exported to /out/vellamorth-backup-20260520-100000.json (could not show it: b)',
+      'green',
+    ]);
   });
 
   it('restores: settings and clients reloaded, the current week shown, history and selection cleared', async () => {
@@ -333,7 +345,12 @@ describe('backup and restore', () => {
     const h = await exportStore('/out', { restore_data_backup: fail(text) });
     const clients = h.state().clients;
     await expect(h.state().restoreDataBackup('/b.json')).rejects.toBe(text);
-    expect(h.state()).toMatchObject({ clients, isLoading: false, status: `Backup restore failed: ${text}`, statusColor: 'red' });
+    expect(h.state()).toMatchObject({
+      clients,
+      isLoading: false,
+      status: `Backup restore failed: ${text}`,
+      statusColor: 'red',
+    });
   });
 });
 
@@ -357,7 +374,9 @@ describe('export texts', () => {
     expect(pdfCompatibilityWarning(true, testConfig({ consultantName: 'Ada 😀' }), invoice, client)).toBe(pdfWarningText);
     expect(pdfCompatibilityWarning(true, testConfig(), makeInvoice({ clientName: 'Ωmega' }), client)).toBe(pdfWarningText);
     expect(pdfCompatibilityWarning(true, testConfig(), invoice, makeClient({ purchaseOrder: 'PO ɐ' }))).toBe(pdfWarningText);
-    expect(pdfCompatibilityWarning(true, testConfig({ consultantName: 'Zoë ɏ £ ¥ \u00a0 “ ” ‘ —' }), invoice, client)).toBeUndefined();
+    expect(
+      pdfCompatibilityWarning(true, testConfig({ consultantName: 'Zoë ɏ £ ¥ \u00a0 “ ” ‘ —' }), invoice, client),
+    ).toBeUndefined();
     expect(pdfCompatibilityWarning(false, testConfig({ consultantName: '→' }), invoice, client)).toBeUndefined();
     // The tax label and notes are not looked at.
     expect(pdfCompatibilityWarning(true, testConfig({ taxLabel: '→' }), invoice, client)).toBeUndefined();

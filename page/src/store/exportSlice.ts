@@ -18,7 +18,10 @@ import type { WeekFunctions } from './weekSlice';
 
 type InvoiceFormat = 'pdf' | 'html';
 
-export function createExportSlice(ctx: SliceContext, fns: Pick<WeekFunctions, 'flushPendingSave' | 'settleAutosave' | 'loadShownWeek'>): ExportActions {
+export function createExportSlice(
+  ctx: SliceContext,
+  fns: Pick<WeekFunctions, 'flushPendingSave' | 'settleAutosave' | 'loadShownWeek'>,
+): ExportActions {
   const { set, get } = ctx;
   const settingsFolder = () => (get().config?.exportFolder ?? '').trim();
   const findInvoice = (clientId: string, month: string) =>

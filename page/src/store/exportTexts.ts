@@ -20,8 +20,7 @@ export function formatShortMonth(text: string): string {
   const value = new Date(Date.UTC(year, month - 1, 1));
   value.setUTCFullYear(year);
   return withLocaleFallback(
-    () =>
-      new Intl.DateTimeFormat(environmentLanguage(), { month: 'short', year: 'numeric', timeZone: 'UTC' }).format(value),
+    () => new Intl.DateTimeFormat(environmentLanguage(), { month: 'short', year: 'numeric', timeZone: 'UTC' }).format(value),
     () => `${SHORT_MONTHS[(value.getUTCMonth() + 12) % 12]} ${value.getUTCFullYear()}`,
   );
 }

@@ -18,7 +18,6 @@ async function recordStore(handlers: Record<string, FakeHandler> = {}): Promise<
   return h;
 }
 
-
 const status = (h: StoreHarness) => [h.state().status, h.state().statusColor];
 
 describe('clients', () => {
@@ -180,15 +179,22 @@ describe('settings', () => {
 
   it.each([
     ['save_config', { save_config: fail('Selected logo file does not exist') }, 'Selected logo file does not exist'],
-    ['get_config', { save_config: () => null, get_config: fail('Cannot determine config path') }, 'Cannot determine config path'],
-  ] as [string, Record<string, FakeHandler>, string][])('ends with the error of a failed %s and leaves the dialog open', async (_name, handlers, text) => {
-    const h = await recordStore();
-    for (const [cmd, handler] of Object.entries(handlers)) h.fake.on(cmd, handler);
-    h.store.setState({ showSettings: true });
-    const config = h.state().config;
-    await expect(h.state().saveConfig(...configArgs(1))).rejects.toBe(text);
-    expect(h.state()).toMatchObject({ showSettings: true, config });
-  });
+    [
+      'get_config',
+      { save_config: () => null, get_config: fail('Cannot determine config path') },
+      'Cannot determine config path',
+    ],
+  ] as [string, Record<string, FakeHandler>, string][])(
+    'ends with the error of a failed %s and leaves the dialog open',
+    async (_name, handlers, text) => {
+      const h = await recordStore();
+      for (const [cmd, handler] of Object.entries(handlers)) h.fake.on(cmd, handler);
+      h.store.setState({ showSettings: true });
+      const config = h.state().config;
+      await expect(h.state().saveConfig(...configArgs(1))).rejects.toBe(text);
+      expect(h.state()).toMatchObject({ showSettings: true, config });
+    },
+  );
 });
 
 describe("an action's own confirmation after the reloads that follow it", () => {
@@ -199,10 +205,14 @@ describe("an action's own confirmation after the reloads that follow it", () => 
     ['saving the settings', (h: StoreHarness) => h.state().saveConfig(...configArgs(1)), ['Settings saved', 'green']],
     ['saving a client', (h: StoreHarness) => h.state().saveClient(makeClient({ name: 'Acme' })), ['Saved Acme', 'green']],
     ['deleting a client', (h: StoreHarness) => h.state().deleteClient('client-2'), ['Client deleted', 'yellow']],
-    ['saving the settings with unsaved rows', async (h: StoreHarness) => {
-      editGrid(h);
-      await h.state().saveConfig(...configArgs(1));
-    }, ['Settings saved', 'green']],
+    [
+      'saving the settings with unsaved rows',
+      async (h: StoreHarness) => {
+        editGrid(h);
+        await h.state().saveConfig(...configArgs(1));
+      },
+      ['Settings saved', 'green'],
+    ],
   ] as [string, (h: StoreHarness) => Promise<void>, string[]][])('%s ends on its own text', async (_name, act, text) => {
     const h = await recordStore({
       get_week_rows: () => stored,
@@ -319,11 +329,21 @@ describe('invoice status', () => {
   });
 
   it.each([
-    ['above the amount due: paid in full', makeInvoice(), 1500, { status: 'paid', amountPaid: 1000, locked: true, sentAt: localNoon('2026-05-20') }],
+    [
+      'above the amount due: paid in full',
+      makeInvoice(),
+      1500,
+      { status: 'paid', amountPaid: 1000, locked: true, sentAt: localNoon('2026-05-20') },
+    ],
     ['negative', makeInvoice({ amountPaid: 40 }), -5, { status: 'unpaid', amountPaid: 0 }],
     ['not a number', makeInvoice({ amountPaid: 40 }), Number.NaN, { status: 'unpaid', amountPaid: 0 }],
     ['a part payment on a locked invoice', makeInvoice({ locked: true }), 300, { status: 'unpaid', amountPaid: 300 }],
-    ['in full on a sent invoice', makeInvoice({ sentAt: '2026-05-02' }), 1000, { status: 'paid', amountPaid: 1000, locked: true }],
+    [
+      'in full on a sent invoice',
+      makeInvoice({ sentAt: '2026-05-02' }),
+      1000,
+      { status: 'paid', amountPaid: 1000, locked: true },
+    ],
   ])('updateInvoicePayment %s', async (_name, invoice, amount, fields) => {
     const h = await invoiceStore(invoice);
     await h.state().updateInvoicePayment('client-1', amount, '2026-05-20');

@@ -26,7 +26,11 @@ describe('rowsEqual', () => {
 
   it.each([
     ['keys beyond the five do not count', [odd({ id: 'x' })], [odd({ id: 'y' })]],
-    ['a missing day and a null day both write null', [odd({ days: [null, '', '', '', '', '', ''] })], [odd({ days: [undefined, '', '', '', '', '', ''] })]],
+    [
+      'a missing day and a null day both write null',
+      [odd({ days: [null, '', '', '', '', '', ''] })],
+      [odd({ days: [undefined, '', '', '', '', '', ''] })],
+    ],
     ['a number is not its text', [odd({ days: [1, '', '', '', '', '', ''] })], [odd({ days: ['1', '', '', '', '', '', ''] })]],
     ['missing notes and no notes key', [odd({ notes: undefined })], [odd({ notes: undefined, clientName: '' })]],
     ['a shorter days list', [odd({ days: ['', ''] })], [odd({})]],

@@ -3,14 +3,7 @@
  * page-wide values that live beside them, and what each group of actions is built from.
  */
 import type { Clock, TimerHandle } from './clock';
-import type {
-  BurnSummary,
-  ChangelogEntry,
-  Client,
-  ConfigPublic,
-  InvoiceRecord,
-  RowData,
-} from '../records';
+import type { BurnSummary, ChangelogEntry, Client, ConfigPublic, InvoiceRecord, RowData } from '../records';
 
 /** The autosave delay after the last grid edit. */
 export const autosaveDelayMs = 300;

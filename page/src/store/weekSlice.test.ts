@@ -43,7 +43,12 @@ describe('loading a week', () => {
       throw 'read error';
     });
     await h.state().loadWeek();
-    expect(h.state()).toMatchObject({ rows: [row('c1', 'A')], isLoading: false, status: 'Load failed: read error', statusColor: 'red' });
+    expect(h.state()).toMatchObject({
+      rows: [row('c1', 'A')],
+      isLoading: false,
+      status: 'Load failed: read error',
+      statusColor: 'red',
+    });
   });
 
   it('drops the reply for a week no longer shown', async () => {
@@ -73,7 +78,6 @@ describe('refreshing', () => {
     await h.state().refreshBurn();
     expect(h.state().burnSummaries).toEqual([]);
   });
-
 });
 
 describe('row edits', () => {
@@ -115,7 +119,13 @@ describe('row edits', () => {
     h.state().updateRowClient(0, '');
     expect(h.state().rows[0]).toEqual({ ...row('', ''), clientName: '', days: ['', '', '', '', '', '', ''] });
     h.state().updateRowClient(1, 'a');
-    expect(h.state().rows[1]).toMatchObject({ clientId: 'a', clientName: 'Client a', project: 'One', notes: 'note', days: ['2', '', '', '', '', '', ''] });
+    expect(h.state().rows[1]).toMatchObject({
+      clientId: 'a',
+      clientName: 'Client a',
+      project: 'One',
+      notes: 'note',
+      days: ['2', '', '', '', '', '', ''],
+    });
   });
 
   it.each([
@@ -181,7 +191,11 @@ describe('undo and redo', () => {
     const h = await startedStore({ get_config: manual, get_week_rows: () => [row('c1', 'A')] });
     h.state().updateNotes(0, 'x');
     h.state().undo();
-    expect(h.state()).toMatchObject({ status: 'Undo applied. No unsaved changes.', statusColor: 'green', redoStack: [[row('c1', 'A', [], 'x')]] });
+    expect(h.state()).toMatchObject({
+      status: 'Undo applied. No unsaved changes.',
+      statusColor: 'green',
+      redoStack: [[row('c1', 'A', [], 'x')]],
+    });
     h.state().updateNotes(0, 'y');
     expect(h.state().redoStack).toEqual([]);
     // Entries are copies: changing the rows does not change the history.
@@ -195,7 +209,12 @@ describe('manual save', () => {
     h.state().updateDay(0, 0, '2');
     await h.state().saveCurrentWeek();
     expect(h.fake.callsOf('save_week_rows')).toEqual([{ weekStart: testWeek, rows: [row('c1', 'A', ['2'])] }]);
-    expect(h.state()).toMatchObject({ hasUnsavedChanges: false, status: 'Saved 1 row(s).', statusColor: 'green', savedRows: [row('c1', 'A', ['2'])] });
+    expect(h.state()).toMatchObject({
+      hasUnsavedChanges: false,
+      status: 'Saved 1 row(s).',
+      statusColor: 'green',
+      savedRows: [row('c1', 'A', ['2'])],
+    });
     expect(h.fake.callsOf('get_burn_summaries')).toHaveLength(2);
     expect(h.fake.callsOf('get_monthly_invoices')).toHaveLength(2);
   });
@@ -217,7 +236,12 @@ describe('manual save', () => {
     const h = await startedStore({ get_config: manual, save_week_rows: () => Promise.reject('disk full') });
     h.state().addRow();
     await h.state().saveCurrentWeek();
-    expect(h.state()).toMatchObject({ status: 'Save failed: disk full', statusColor: 'red', hasUnsavedChanges: true, savedRows: [] });
+    expect(h.state()).toMatchObject({
+      status: 'Save failed: disk full',
+      statusColor: 'red',
+      hasUnsavedChanges: true,
+      savedRows: [],
+    });
   });
 
   it('leaves edits made during the save unsaved', async () => {
@@ -373,7 +397,11 @@ describe('guarded moves', () => {
     const h = await startedStore({ get_week_rows: () => [row('c1', 'A')], save_week_rows: () => Promise.reject('disk full') });
     h.state().updateDay(0, 0, '1');
     await h.state().nextWeek();
-    expect(h.state()).toMatchObject({ weekStart: testWeek, status: 'Save before export failed: disk full', statusColor: 'red' });
+    expect(h.state()).toMatchObject({
+      weekStart: testWeek,
+      status: 'Save before export failed: disk full',
+      statusColor: 'red',
+    });
   });
 
   it('asks with autosave off, and carries out each decision', async () => {
@@ -386,10 +414,18 @@ describe('guarded moves', () => {
       confirmLabel: 'Go to next week',
       suppressSave: false,
     });
-    expect(h.state()).toMatchObject({ status: 'Unsaved changes need a decision before continuing.', statusColor: 'yellow', weekStart: testWeek });
+    expect(h.state()).toMatchObject({
+      status: 'Unsaved changes need a decision before continuing.',
+      statusColor: 'yellow',
+      weekStart: testWeek,
+    });
 
     h.state().cancelDiscardAction();
-    expect(h.state()).toMatchObject({ pendingDiscardAction: null, status: 'Navigation cancelled. Unsaved changes remain.', statusColor: 'yellow' });
+    expect(h.state()).toMatchObject({
+      pendingDiscardAction: null,
+      status: 'Navigation cancelled. Unsaved changes remain.',
+      statusColor: 'yellow',
+    });
 
     await h.state().homeWeek();
     expect(h.state().pendingDiscardAction?.title).toBe('Return to current week?');
@@ -405,11 +441,20 @@ describe('guarded moves', () => {
   });
 
   it('does not run the action when "save" fails', async () => {
-    const h = await startedStore({ get_config: manual, get_week_rows: () => [row('c1', 'A')], save_week_rows: () => Promise.reject('disk full') });
+    const h = await startedStore({
+      get_config: manual,
+      get_week_rows: () => [row('c1', 'A')],
+      save_week_rows: () => Promise.reject('disk full'),
+    });
     h.state().updateDay(0, 0, '1');
     await h.state().nextWeek();
     await h.state().confirmDiscardAction('save');
-    expect(h.state()).toMatchObject({ weekStart: testWeek, pendingDiscardAction: null, hasUnsavedChanges: true, status: 'Save failed: disk full' });
+    expect(h.state()).toMatchObject({
+      weekStart: testWeek,
+      pendingDiscardAction: null,
+      hasUnsavedChanges: true,
+      status: 'Save failed: disk full',
+    });
     await h.state().confirmDiscardAction('discard'); // no record left: nothing happens
     expect(h.state().weekStart).toBe(testWeek);
   });
@@ -420,7 +465,13 @@ describe('copy last week', () => {
     const h = await startedStore({ copy_last_week: () => [row('c1', 'A'), row('c2', 'B')] });
     await h.state().copyLastWeek();
     expect(h.fake.callsOf('copy_last_week')).toEqual([{ weekStart: testWeek }]);
-    expect(h.state()).toMatchObject({ rows: [row('c1', 'A'), row('c2', 'B')], isLoading: false, undoStack: [], status: 'Copied 2 row(s). Saved.', statusColor: 'green' });
+    expect(h.state()).toMatchObject({
+      rows: [row('c1', 'A'), row('c2', 'B')],
+      isLoading: false,
+      undoStack: [],
+      status: 'Copied 2 row(s). Saved.',
+      statusColor: 'green',
+    });
   });
 
   it('reports a failure', async () => {
@@ -473,7 +524,10 @@ describe('copy last week', () => {
 
   it('does not put its reply over a week shown meanwhile', async () => {
     const copy = deferred<unknown>();
-    const h = await startedStore({ copy_last_week: () => copy.promise, get_week_rows: (a) => (a.weekStart === testWeek ? [] : [row('c9', 'Z')]) });
+    const h = await startedStore({
+      copy_last_week: () => copy.promise,
+      get_week_rows: (a) => (a.weekStart === testWeek ? [] : [row('c9', 'Z')]),
+    });
     const copying = h.state().copyLastWeek();
     await h.settle();
     h.store.setState({ weekStart: '2026-05-25' });
@@ -497,7 +551,13 @@ describe('clearing the week', () => {
     expect(h.state()).toMatchObject({ status: 'Confirm clearing this week.', statusColor: 'yellow' });
     await h.state().confirmDiscardAction('discard');
     expect(h.fake.callsOf('save_week_rows')).toEqual([{ weekStart: testWeek, rows: [] }]);
-    expect(h.state()).toMatchObject({ rows: [], savedRows: [], undoStack: [], status: 'Cleared this week.', statusColor: 'yellow' });
+    expect(h.state()).toMatchObject({
+      rows: [],
+      savedRows: [],
+      undoStack: [],
+      status: 'Cleared this week.',
+      statusColor: 'yellow',
+    });
   });
 
   it('keeps the rows when the save fails, and says so when cancelled', async () => {
@@ -522,9 +582,21 @@ describe('clearing the week', () => {
 
 describe('commands the native side does not have', () => {
   it.each([
-    ['copy_last_week', (h: Awaited<ReturnType<typeof startedStore>>) => h.state().copyLastWeek(), 'Copy failed: Command copy_last_week not found'],
-    ['get_week_rows', (h: Awaited<ReturnType<typeof startedStore>>) => h.state().loadWeek(), 'Load failed: Command get_week_rows not found'],
-    ['save_week_rows', (h: Awaited<ReturnType<typeof startedStore>>) => h.state().saveCurrentWeek(), 'Save failed: Command save_week_rows not found'],
+    [
+      'copy_last_week',
+      (h: Awaited<ReturnType<typeof startedStore>>) => h.state().copyLastWeek(),
+      'Copy failed: Command copy_last_week not found',
+    ],
+    [
+      'get_week_rows',
+      (h: Awaited<ReturnType<typeof startedStore>>) => h.state().loadWeek(),
+      'Load failed: Command get_week_rows not found',
+    ],
+    [
+      'save_week_rows',
+      (h: Awaited<ReturnType<typeof startedStore>>) => h.state().saveCurrentWeek(),
+      'Save failed: Command save_week_rows not found',
+    ],
   ])('%s is reported as any other failure', async (cmd, run, status) => {
     const h = await startedStore();
     h.fake.on(cmd, () => Promise.reject(`Command ${cmd} not found`));

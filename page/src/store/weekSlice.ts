@@ -14,14 +14,7 @@ import type { Client, RowData } from '../records';
 import { addDays, currentMonthStart, currentWeekStart } from '../lib/dates';
 import { emptyRow } from '../lib/hours';
 import { refreshBurnAndInvoices } from './billingSlice';
-import {
-  copyRows,
-  firstFreeProject,
-  projectTaken,
-  pushLimited,
-  rowsEqual,
-  rowsLeftOut,
-} from './rows';
+import { copyRows, firstFreeProject, projectTaken, pushLimited, rowsEqual, rowsLeftOut } from './rows';
 import { applyStatusUpdate, setStatus, type StatusUpdate } from './status';
 import {
   autosaveDelayMs,

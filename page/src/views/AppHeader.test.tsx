@@ -19,13 +19,40 @@ describe('addRowState', () => {
     ['in Billing', 'billing', false, '', [acme], [], true, 'Switch to Work to add usage rows'],
     ['room, no tabs', 'work', false, '', [acme], [], false, 'Add usage row'],
     ['no active client, no tabs', 'work', false, '', [idle], [], true, 'All active client projects are already on this week'],
-    ['every project on the week', 'work', false, '', [acme], fullAcme, true, 'All active client projects are already on this week'],
+    [
+      'every project on the week',
+      'work',
+      false,
+      '',
+      [acme],
+      fullAcme,
+      true,
+      'All active client projects are already on this week',
+    ],
     ['tabs: the named client', 'work', true, 'b', [acme, beta], [], false, 'Add row for Beta'],
     ['tabs: unknown id picks the first', 'work', true, 'gone', [idle, acme, beta], [], false, 'Add row for Acme'],
     ['tabs: inactive id picks the first', 'work', true, 'c', [idle, acme], [], false, 'Add row for Acme'],
-    ['tabs: tab client full', 'work', true, 'a', [acme, beta], fullAcme, true, 'All projects for Acme are already on this week'],
+    [
+      'tabs: tab client full',
+      'work',
+      true,
+      'a',
+      [acme, beta],
+      fullAcme,
+      true,
+      'All projects for Acme are already on this week',
+    ],
     ['tabs: no active client at all', 'work', true, '', [idle], [], false, 'No active client selected'],
-    ['General for a client without projects', 'work', false, '', [makeClient({ id: 'g' })], [row('g', 'general')], true, 'All active client projects are already on this week'],
+    [
+      'General for a client without projects',
+      'work',
+      false,
+      '',
+      [makeClient({ id: 'g' })],
+      [row('g', 'general')],
+      true,
+      'All active client projects are already on this week',
+    ],
   ])('%s', (_name, tab, tabs, activeId, clients, rows, disabled, tooltip) => {
     const state = addRowState(rows, clients, tab, tabs, activeId, false);
     expect(state.disabled).toBe(disabled);
@@ -205,6 +232,9 @@ describe('AppHeader drawing', () => {
     expect(screen.getByRole('button', { name: 'Add usage row' })).toBeTruthy();
     act(() => useAppStore.getState().addRow(acme));
     expect(useAppStore.getState().rows.map((r) => r.project)).toEqual(['Design', 'Support']);
-    expect(screen.getByRole('button', { name: 'All active client projects are already on this week' })).toHaveProperty('disabled', true);
+    expect(screen.getByRole('button', { name: 'All active client projects are already on this week' })).toHaveProperty(
+      'disabled',
+      true,
+    );
   });
 });

@@ -35,11 +35,7 @@ export function AppShell() {
   useEffect(() => installShortcuts(window), []);
 
   if (!hasInitialized) {
-    return (
-      <div className="flex h-screen items-center justify-center bg-slate-100 text-sm text-slate-500">
-        Loading app...
-      </div>
-    );
+    return <div className="flex h-screen items-center justify-center bg-slate-100 text-sm text-slate-500">Loading app...</div>;
   }
 
   return (

@@ -53,7 +53,14 @@ describe('billing rules', () => {
     ['hourly', '12.0h at $150.00/h'],
     ['something', '12.0h at $150.00/h'],
   ])('describes a %s invoice', (billingModel, text) => {
-    const invoice = makeInvoice({ billingModel, retainerFee: 2000, usedHours: 12, includedHours: 20, overageHours: 2.5, hourlyRate: 150 });
+    const invoice = makeInvoice({
+      billingModel,
+      retainerFee: 2000,
+      usedHours: 12,
+      includedHours: 20,
+      overageHours: 2.5,
+      hourlyRate: 150,
+    });
     expect(describeInvoiceAmount(invoice, 'USD', '$')).toBe(text);
   });
 });
@@ -106,7 +113,15 @@ describe('BillingView', () => {
   it('draws a collapsed row with its badges and expands it', async () => {
     const user = userEvent.setup();
     setStore({
-      invoices: [makeInvoice({ month, locked: true, sentAt: `${month.slice(0, 8)}03T10:00:00Z`, exportCount: 1, invoiceNumber: 'INV-007' })],
+      invoices: [
+        makeInvoice({
+          month,
+          locked: true,
+          sentAt: `${month.slice(0, 8)}03T10:00:00Z`,
+          exportCount: 1,
+          invoiceNumber: 'INV-007',
+        }),
+      ],
       config: testConfig({ dateFormat: 'us' }),
     });
     const spies = spyActions('toggleBillingRowCollapsed');
@@ -124,7 +139,12 @@ describe('BillingView', () => {
 
   it('expanded: a fallback number needs review and offers Re-number; the actions get the shown date', async () => {
     const user = userEvent.setup();
-    const invoice = makeInvoice({ month, clientName: 'Acme Ltd', invoiceNumber: `${month.slice(0, 7)}-acme ltd`, amountPaid: 200 });
+    const invoice = makeInvoice({
+      month,
+      clientName: 'Acme Ltd',
+      invoiceNumber: `${month.slice(0, 7)}-acme ltd`,
+      amountPaid: 200,
+    });
     setStore({ invoices: [invoice], billingCollapsedRows: { [`client-1-${month}`]: false } });
     const spies = spyActions('markInvoiceSent', 'toggleInvoicePaid', 'reassignInvoiceNumber');
     render(<BillingView />);

@@ -21,7 +21,7 @@ describe('BurnPanel', () => {
     render(<BurnPanel />);
     expect(screen.getByRole('heading', { name: 'Set up Vellamorth' })).toBeTruthy();
     expect(screen.getByText('Billing identity')).toBeTruthy();
-    expect(screen.getByText('Enter this week\'s hours in the grid and save or enable autosave.')).toBeTruthy();
+    expect(screen.getByText("Enter this week's hours in the grid and save or enable autosave.")).toBeTruthy();
     expect(card()).toBeNull();
     await user.click(screen.getByRole('button', { name: 'Settings' }));
     expect(useAppStore.getState().showSettings).toBe(true);

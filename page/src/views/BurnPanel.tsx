@@ -135,7 +135,11 @@ function SetupCard() {
       </div>
       <ol className="mt-4 grid grid-cols-1 gap-2 md:grid-cols-3">
         <SetupCardStep n={1} title="Billing identity" detail="Add your consultant name, logo, currency, and payment terms." />
-        <SetupCardStep n={2} title="First retainer" detail="Create a client with hourly rate, retainer hours, and invoice email." />
+        <SetupCardStep
+          n={2}
+          title="First retainer"
+          detail="Create a client with hourly rate, retainer hours, and invoice email."
+        />
         <SetupCardStep n={3} title="Weekly log" detail="Enter this week's hours in the grid and save or enable autosave." />
       </ol>
     </section>

@@ -64,7 +64,13 @@ describe('ClientEditor', () => {
     expect(screen.queryByText('Enter a monthly retainer fee before saving.')).toBeNull();
     await user.click(saveButton());
     expect(saveClient).toHaveBeenCalledWith(
-      expect.objectContaining({ name: 'Beta', billingModel: 'retainerFlat', retainerFee: 900, retainerHours: 20, active: true }),
+      expect.objectContaining({
+        name: 'Beta',
+        billingModel: 'retainerFlat',
+        retainerFee: 900,
+        retainerHours: 20,
+        active: true,
+      }),
     );
   });
 

@@ -26,8 +26,21 @@ export function ClientEditor() {
   const config = useAppStore((s) => s.config);
   const setShowClients = useAppStore((s) => s.setShowClients);
   const setEditingClient = useAppStore((s) => s.setEditingClient);
-  const { form, edit, isNew, retainer, newProject, setNewProject, addNewProject, changed, error, deleteArmed, busy, save, remove } =
-    useClientForm();
+  const {
+    form,
+    edit,
+    isNew,
+    retainer,
+    newProject,
+    setNewProject,
+    addNewProject,
+    changed,
+    error,
+    deleteArmed,
+    busy,
+    save,
+    remove,
+  } = useClientForm();
   // The note sits above the fields while Save and Delete stay in the footer at the bottom.
   const errorNote = useRevealWhenShown<HTMLDivElement>(error);
 
@@ -223,8 +236,7 @@ export function ClientEditor() {
             </label>
             {deleteArmed && (
               <div className="rounded-md border border-amber-200 bg-amber-50 px-3 py-2 text-sm text-amber-800">
-                Deleting is permanent. Use Active client to stop it from appearing in Work and Billing without losing
-                history.
+                Deleting is permanent. Use Active client to stop it from appearing in Work and Billing without losing history.
               </div>
             )}
             <div className="flex items-center justify-between">

@@ -15,25 +15,57 @@ describe('ExportDestinationDialog', () => {
   it.each([
     [
       'a locked PDF',
-      { type: 'invoice', title: 'Re-export locked invoice', destination: '/out', clientId: 'c', month: '2026-05-01', locked: true, format: 'pdf' },
+      {
+        type: 'invoice',
+        title: 'Re-export locked invoice',
+        destination: '/out',
+        clientId: 'c',
+        month: '2026-05-01',
+        locked: true,
+        format: 'pdf',
+      },
       'This invoice is already sent and locked. Re-exporting keeps the invoice number but may overwrite the existing PDF invoice file in the destination folder.',
       'Re-export',
     ],
     [
       'a locked HTML',
-      { type: 'invoice', title: 'Re-export locked invoice', destination: '/out', clientId: 'c', month: '2026-05-01', locked: true, format: 'html' },
+      {
+        type: 'invoice',
+        title: 'Re-export locked invoice',
+        destination: '/out',
+        clientId: 'c',
+        month: '2026-05-01',
+        locked: true,
+        format: 'html',
+      },
       'This invoice is already sent and locked. Re-exporting keeps the invoice number but may overwrite the existing HTML invoice file in the destination folder.',
       'Re-export',
     ],
     [
       'a PDF',
-      { type: 'invoice', title: 'Create invoice PDF', destination: '', clientId: 'c', month: '2026-05-01', locked: false, format: 'pdf' },
+      {
+        type: 'invoice',
+        title: 'Create invoice PDF',
+        destination: '',
+        clientId: 'c',
+        month: '2026-05-01',
+        locked: false,
+        format: 'pdf',
+      },
       'Choose where to create the PDF invoice. You will get a confirmation with an Open button after export.',
       'Create PDF',
     ],
     [
       'an HTML',
-      { type: 'invoice', title: 'Create invoice HTML', destination: '', clientId: 'c', month: '2026-05-01', locked: false, format: 'html' },
+      {
+        type: 'invoice',
+        title: 'Create invoice HTML',
+        destination: '',
+        clientId: 'c',
+        month: '2026-05-01',
+        locked: false,
+        format: 'html',
+      },
       'Choose where to create the HTML invoice. You will get a confirmation with an Open button after export.',
       'Create HTML',
     ],
@@ -110,7 +142,11 @@ describe('ExportCompletedDialog', () => {
     expect(screen.getByText('/home/user/Downloads')).toBeTruthy();
     expect(screen.getByText(completedExport.path)).toBeTruthy();
     expect(document.querySelector('.bg-amber-50')).toBeNull();
-    expect(screen.getAllByRole('button').map((button) => button.textContent)).toEqual(['Dismiss', 'Show in folder', 'Open file']);
+    expect(screen.getAllByRole('button').map((button) => button.textContent)).toEqual([
+      'Dismiss',
+      'Show in folder',
+      'Open file',
+    ]);
   });
 
   it('shows a warning, keeps open on Open file and Show in folder, and closes on Escape', async () => {

@@ -22,7 +22,12 @@ export interface ProjectChoice {
   disabled: boolean;
 }
 
-export type CellKeyHandler = (event: KeyboardEvent<HTMLElement>, rowIndex: number, column: number, arrowsAcross: boolean) => void;
+export type CellKeyHandler = (
+  event: KeyboardEvent<HTMLElement>,
+  rowIndex: number,
+  column: number,
+  arrowsAcross: boolean,
+) => void;
 
 /** The store's row actions and the grid's key handler: the same functions for every row and redraw. */
 export interface RowHandlers {

@@ -37,7 +37,11 @@ describe('HelpDialog', () => {
   it('opens on the Start page with its side list', () => {
     const dialog = open();
     const nav = within(dialog).getByRole('navigation', { name: 'Help pages' });
-    expect(within(nav).getAllByRole('button').map((b) => b.textContent)).toEqual(helpPages.map((p) => p.label));
+    expect(
+      within(nav)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(helpPages.map((p) => p.label));
     expect(within(nav).getByRole('button', { name: 'Start' }).getAttribute('aria-current')).toBe('page');
     expect(within(dialog).getByRole('heading', { name: 'Getting Started' })).toBeTruthy();
     expect(pageText()).toContain(
@@ -50,7 +54,12 @@ describe('HelpDialog', () => {
   });
 
   it.each([
-    ['Weekly Grid', 'Weekly Grid', ['1.5', '1h 30m', '90m', 'Enter', 'Copy Last Week', 'Ctrl/Cmd+S', 'Ctrl/Cmd+Z', 'Ctrl/Cmd+Shift+Z', 'Ctrl+Y'], false],
+    [
+      'Weekly Grid',
+      'Weekly Grid',
+      ['1.5', '1h 30m', '90m', 'Enter', 'Copy Last Week', 'Ctrl/Cmd+S', 'Ctrl/Cmd+Z', 'Ctrl/Cmd+Shift+Z', 'Ctrl+Y'],
+      false,
+    ],
     ['Billing', 'Billing', ['PDF', 'HTML', 'Paid'], false],
     ['Settings', 'Settings', [], true],
     ['Start', 'Getting Started', ['Clients', 'Billing'], true],
@@ -61,7 +70,9 @@ describe('HelpDialog', () => {
     expect(within(page).getByRole('heading', { level: 3 }).textContent).toBe(heading);
     expect([...page.querySelectorAll('kbd')].map((k) => k.textContent)).toEqual(chips);
     expect(within(page).queryAllByRole('button', { name: 'Open setup assistant' })).toHaveLength(setup ? 1 : 0);
-    expect(within(screen.getByRole('navigation')).getByRole('button', { name: label }).getAttribute('aria-current')).toBe('page');
+    expect(within(screen.getByRole('navigation')).getByRole('button', { name: label }).getAttribute('aria-current')).toBe(
+      'page',
+    );
   });
 
   it('numbers the steps of each section', async () => {
@@ -105,7 +116,8 @@ describe('HelpDialog', () => {
   it('shows a failed opener in a red strip until the next press', async () => {
     let attempt = 0;
     open({
-      'plugin:opener|open_url': () => (++attempt === 1 ? Promise.reject('No application is registered as handling this file') : null),
+      'plugin:opener|open_url': () =>
+        ++attempt === 1 ? Promise.reject('No application is registered as handling this file') : null,
     });
     await report();
     expect(screen.getByRole('alert').textContent).toBe(

@@ -31,11 +31,7 @@ function Chip({ children }: { children: ReactNode }) {
 }
 
 function Pieces({ pieces }: { pieces: Piece[] }) {
-  return (
-    <>
-      {pieces.map((piece, i) => (typeof piece === 'string' ? piece : <Chip key={i}>{piece.chip}</Chip>))}
-    </>
-  );
+  return <>{pieces.map((piece, i) => (typeof piece === 'string' ? piece : <Chip key={i}>{piece.chip}</Chip>))}</>;
 }
 
 function Section({ title, steps }: { title: string; steps: Step[] }) {
@@ -111,8 +107,7 @@ function HelpPage({ id, onOpenSetup }: { id: HelpPageId; onOpenSetup: () => void
             ]}
           />
           <Note>
-            Data is stored locally on this computer. There is no hosted account or remote database in the current
-            app.
+            Data is stored locally on this computer. There is no hosted account or remote database in the current app.
           </Note>
         </>
       );
@@ -175,8 +170,8 @@ function HelpPage({ id, onOpenSetup }: { id: HelpPageId; onOpenSetup: () => void
             ]}
           />
           <Note>
-            Invoice exports use the configured currency, payment terms, consultant address, and payment instructions
-            from Settings.
+            Invoice exports use the configured currency, payment terms, consultant address, and payment instructions from
+            Settings.
           </Note>
         </>
       );
@@ -185,7 +180,9 @@ function HelpPage({ id, onOpenSetup }: { id: HelpPageId; onOpenSetup: () => void
         <>
           <PageText
             heading="Settings"
-            intro={['Settings hold your consultant branding for the app and its invoices, and whether the app checks for updates.']}
+            intro={[
+              'Settings hold your consultant branding for the app and its invoices, and whether the app checks for updates.',
+            ]}
           />
           <Section
             title="Branding"

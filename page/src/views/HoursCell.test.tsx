@@ -119,9 +119,7 @@ describe('HoursCell typing and leaving', () => {
   });
 
   it('shows a new value from the store, such as an undo', () => {
-    const { rerender } = render(
-      <HoursCell cellId="1-4" value="1h" onChange={() => {}} onKeyDown={() => {}} compactView />,
-    );
+    const { rerender } = render(<HoursCell cellId="1-4" value="1h" onChange={() => {}} onKeyDown={() => {}} compactView />);
     expect(field().value).toBe('1h');
     expect(field().getAttribute('data-grid-cell')).toBe('1-4');
     expect(field().placeholder).toBe('0');

@@ -25,7 +25,10 @@ function open(repair: boolean, handlers: Record<string, FakeHandler> = {}) {
   return screen.getByRole('dialog');
 }
 
-const buttons = (root: HTMLElement) => within(root).getAllByRole('button').map((b) => b.getAttribute('aria-label') ?? b.textContent);
+const buttons = (root: HTMLElement) =>
+  within(root)
+    .getAllByRole('button')
+    .map((b) => b.getAttribute('aria-label') ?? b.textContent);
 const click = async (name: string) => {
   await userEvent.click(screen.getByRole('button', { name }));
   await act(settle);
@@ -41,7 +44,11 @@ describe('InstallDialog', () => {
     expect(dialog.textContent).toContain(
       'Install Vellamorth to your application launcher so you can open it without a terminal.',
     );
-    expect(within(dialog).getAllByRole('listitem').map((li) => li.textContent)).toEqual([
+    expect(
+      within(dialog)
+        .getAllByRole('listitem')
+        .map((li) => li.textContent),
+    ).toEqual([
       'Copies the AppImage to ~/.local/bin/',
       'Adds a Vellamorth launcher entry',
       'Optionally pins it to the GNOME dock',
@@ -55,14 +62,18 @@ describe('InstallDialog', () => {
     expect(dialog.textContent).toContain(
       'The application launcher entry needs repair. Restore it so Vellamorth opens from your desktop menu and dock.',
     );
-    expect(within(dialog).getAllByRole('listitem').map((li) => li.textContent)).toEqual([
-      'Adds a Vellamorth launcher entry',
-      'Optionally pins it to the GNOME dock',
-    ]);
+    expect(
+      within(dialog)
+        .getAllByRole('listitem')
+        .map((li) => li.textContent),
+    ).toEqual(['Adds a Vellamorth launcher entry', 'Optionally pins it to the GNOME dock']);
     expect(buttons(dialog)).toEqual(['Close', 'Skip', 'Repair']);
   });
 
-  it.each([[false, 'Install'], [true, 'Repair']])(
+  it.each([
+    [false, 'Install'],
+    [true, 'Repair'],
+  ])(
     'repair %s: shows "Installing..." while the command runs, then the success lines and the pin offer',
     async (repair, label) => {
       const reply = deferred<unknown>();

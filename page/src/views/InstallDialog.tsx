@@ -98,27 +98,17 @@ export function InstallDialog() {
               </p>
             )}
             <div className="flex items-center justify-between pt-2">
-              <button
-                type="button"
-                className={`${quietButton} px-2 py-2 text-sm`}
-                onClick={() => void skip()}
-              >
+              <button type="button" className={`${quietButton} px-2 py-2 text-sm`} onClick={() => void skip()}>
                 Skip
               </button>
-              <button
-                type="button"
-                className={`${primaryButton} px-4 py-2 text-sm`}
-                onClick={() => void install()}
-              >
+              <button type="button" className={`${primaryButton} px-4 py-2 text-sm`} onClick={() => void install()}>
                 {isRepair ? 'Repair' : 'Install'}
               </button>
             </div>
           </div>
         )}
 
-        {phase === 'installing' && (
-          <p className="animate-pulse py-8 text-center text-sm text-slate-500">Installing...</p>
-        )}
+        {phase === 'installing' && <p className="animate-pulse py-8 text-center text-sm text-slate-500">Installing...</p>}
 
         {phase === 'done' && (
           <div className="space-y-4 text-sm text-slate-600">
@@ -137,18 +127,10 @@ export function InstallDialog() {
                   </p>
                 )}
                 <div className="mt-3 flex items-center gap-2">
-                  <button
-                    type="button"
-                    className={`${primaryButton} px-3 py-1.5 text-sm`}
-                    onClick={() => void pin()}
-                  >
+                  <button type="button" className={`${primaryButton} px-3 py-1.5 text-sm`} onClick={() => void pin()}>
                     Pin to dock
                   </button>
-                  <button
-                    type="button"
-                    className={`${quietButton} px-3 py-1.5 text-sm`}
-                    onClick={() => setPinOffered(false)}
-                  >
+                  <button type="button" className={`${quietButton} px-3 py-1.5 text-sm`} onClick={() => setPinOffered(false)}>
                     No thanks
                   </button>
                 </div>
@@ -156,11 +138,7 @@ export function InstallDialog() {
             )}
             {pinned && <p className="font-semibold text-green-700">Pinned to dock</p>}
             <div className="flex justify-end pt-2">
-              <button
-                type="button"
-                className={`${primaryButton} px-4 py-2 text-sm`}
-                onClick={close}
-              >
+              <button type="button" className={`${primaryButton} px-4 py-2 text-sm`} onClick={close}>
                 Done
               </button>
             </div>

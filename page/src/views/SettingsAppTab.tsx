@@ -30,7 +30,12 @@ function CheckboxLine({
 }) {
   return (
     <label className="flex items-center gap-2 text-sm text-gray-800">
-      <input type="checkbox" className="h-4 w-4 accent-slate-900" checked={checked} onChange={(e) => onChange(e.target.checked)} />
+      <input
+        type="checkbox"
+        className="h-4 w-4 accent-slate-900"
+        checked={checked}
+        onChange={(e) => onChange(e.target.checked)}
+      />
       {children}
     </label>
   );
@@ -132,7 +137,9 @@ export function SettingsAppTab({
           >
             <div className="font-semibold">Restore this backup?</div>
             <div className="break-words text-xs">{pendingBackup}</div>
-            <div className="text-xs">Current local usage data, clients, invoice records, and payment records will be replaced.</div>
+            <div className="text-xs">
+              Current local usage data, clients, invoice records, and payment records will be replaced.
+            </div>
             <div className="mt-3 flex justify-end gap-2">
               <button
                 type="button"

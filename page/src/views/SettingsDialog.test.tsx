@@ -29,7 +29,17 @@ const button = (name: string | RegExp) => screen.getByRole('button', { name }) a
 const input = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 
 function check(over: Partial<BrandingValidation>): BrandingValidation {
-  return { ok: true, errors: [], warnings: [], width: 2048, height: 2048, format: 'Png', iconPath: '', invoiceLogoPath: '', ...over };
+  return {
+    ok: true,
+    errors: [],
+    warnings: [],
+    width: 2048,
+    height: 2048,
+    format: 'Png',
+    iconPath: '',
+    invoiceLogoPath: '',
+    ...over,
+  };
 }
 
 const smallLogo = check({
@@ -262,25 +272,28 @@ describe('SettingsDialog', () => {
   it.each([
     ['Next invoice #', { nextInvoiceNumber: 12 }, '12', '250', 250, 15],
     ['Tax %', { taxRate: 7 }, '7', '19.5', 19.5, 12],
-  ] as const)('typing over "%s" gives the number typed; left empty it shows its number again', async (label, stored, shown, typed, value, position) => {
-    const user = userEvent.setup();
-    const saveConfig = vi.fn(async () => {});
-    open({ config: testConfig(stored), saveConfig });
-    await user.click(screen.getByRole('tab', { name: 'Invoicing' }));
-    await user.click(input(label));
-    await user.keyboard('{Control>}a{/Control}{Backspace}');
-    expect(input(label).value).toBe('');
-    await user.tab();
-    expect(input(label).value).toBe(shown);
+  ] as const)(
+    'typing over "%s" gives the number typed; left empty it shows its number again',
+    async (label, stored, shown, typed, value, position) => {
+      const user = userEvent.setup();
+      const saveConfig = vi.fn(async () => {});
+      open({ config: testConfig(stored), saveConfig });
+      await user.click(screen.getByRole('tab', { name: 'Invoicing' }));
+      await user.click(input(label));
+      await user.keyboard('{Control>}a{/Control}{Backspace}');
+      expect(input(label).value).toBe('');
+      await user.tab();
+      expect(input(label).value).toBe(shown);
 
-    await user.click(input(label));
-    await user.keyboard('{Control>}a{/Control}{Backspace}');
-    await user.keyboard(typed);
-    await user.tab();
-    expect(input(label).value).toBe(typed);
-    await user.click(button('Save'));
-    expect((saveConfig.mock.calls[0] as unknown as SaveConfigArgs)[position]).toBe(value);
-  });
+      await user.click(input(label));
+      await user.keyboard('{Control>}a{/Control}{Backspace}');
+      await user.keyboard(typed);
+      await user.tab();
+      expect(input(label).value).toBe(typed);
+      await user.click(button('Save'));
+      expect((saveConfig.mock.calls[0] as unknown as SaveConfigArgs)[position]).toBe(value);
+    },
+  );
 
   it('brings the restore confirmation and a refusal into view', async () => {
     const user = userEvent.setup();

@@ -18,7 +18,9 @@ function SettingsTabButton({ active, onClick, children }: { active: boolean; onC
       aria-selected={active}
       onClick={onClick}
       className={`rounded-md px-3 py-1.5 text-sm ${
-        active ? 'bg-white font-semibold text-slate-900 shadow-sm' : 'font-medium text-gray-500 hover:bg-white/60 hover:text-gray-900'
+        active
+          ? 'bg-white font-semibold text-slate-900 shadow-sm'
+          : 'font-medium text-gray-500 hover:bg-white/60 hover:text-gray-900'
       }`}
     >
       {children}

@@ -12,7 +12,9 @@ export const lightButton =
 
 /** A 14 px turning ring; "light" for dark buttons, "dark" for light ones. */
 export function BusySpinner({ tone = 'light' }: { tone?: 'light' | 'dark' }) {
-  return <SaveSpinner className={tone === 'light' ? 'border-white/40 border-t-white' : 'border-slate-500/40 border-t-slate-800'} />;
+  return (
+    <SaveSpinner className={tone === 'light' ? 'border-white/40 border-t-white' : 'border-slate-500/40 border-t-slate-800'} />
+  );
 }
 
 /** A help line below its control. */

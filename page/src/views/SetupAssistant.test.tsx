@@ -16,7 +16,8 @@ function open(fields: Parameters<typeof setStore>[0] = {}) {
   return render(<Dialogs />);
 }
 const input = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
-const primary = () => screen.getByRole('button', { name: /Save basics|Save first client|Finish setup|Saving|Finishing/ }) as HTMLButtonElement;
+const primary = () =>
+  screen.getByRole('button', { name: /Save basics|Save first client|Finish setup|Saving|Finishing/ }) as HTMLButtonElement;
 
 describe('setup rules', () => {
   it.each([
@@ -66,7 +67,22 @@ describe('SetupAssistant', () => {
     await user.selectOptions(screen.getByLabelText('Week starts on'), '0');
     await user.click(primary());
     expect(saveConfig).toHaveBeenCalledWith(
-      false, 'Ada', '', '', '', 'local', 0, 'EUR', '€', '', 'Due on receipt', 'Tax', 0, '', 'INV', 1,
+      false,
+      'Ada',
+      '',
+      '',
+      '',
+      'local',
+      0,
+      'EUR',
+      '€',
+      '',
+      'Due on receipt',
+      'Tax',
+      0,
+      '',
+      'INV',
+      1,
     );
     expect(screen.getByTestId('step-1').textContent).toContain('✓');
     await user.click(primary());

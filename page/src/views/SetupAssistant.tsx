@@ -225,8 +225,7 @@ export function SetupAssistant() {
                   </select>
                 </FieldLabel>
                 <SetupNote>
-                  You can refine branding, tax, payment instructions, export folders, and invoice numbering later in
-                  Settings.
+                  You can refine branding, tax, payment instructions, export folders, and invoice numbering later in Settings.
                 </SetupNote>
               </>
             ) : (
@@ -289,8 +288,8 @@ export function SetupAssistant() {
                   </FieldLabel>
                 )}
                 <SetupNote>
-                  Keep the first client lean. You can add invoice addresses, CC/BCC, PO references, and extra projects
-                  later in the Client editor.
+                  Keep the first client lean. You can add invoice addresses, CC/BCC, PO references, and extra projects later in
+                  the Client editor.
                   <button
                     type="button"
                     onClick={() => {

@@ -25,15 +25,7 @@ export interface ToolsMenuProps {
   onToggleClientTabs: () => void;
 }
 
-function ToolsMenuItem({
-  onClick,
-  disabled,
-  children,
-}: {
-  onClick: () => void;
-  disabled?: boolean;
-  children: ReactNode;
-}) {
+function ToolsMenuItem({ onClick, disabled, children }: { onClick: () => void; disabled?: boolean; children: ReactNode }) {
   return (
     <button
       type="button"

@@ -12,7 +12,11 @@ export function UpdateBanner({ version }: { version: string }) {
   const dismissUpdateBanner = useAppStore((state) => state.dismissUpdateBanner);
 
   return (
-    <div role="region" aria-label="Update available" className="flex items-center gap-3 bg-slate-800 px-4 py-2 text-sm text-white">
+    <div
+      role="region"
+      aria-label="Update available"
+      className="flex items-center gap-3 bg-slate-800 px-4 py-2 text-sm text-white"
+    >
       {mode === 'available' ? (
         <>
           <span className="flex-1">

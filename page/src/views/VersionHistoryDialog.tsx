@@ -26,9 +26,7 @@ export function VersionHistoryDialog() {
                 return (
                   <li key={`${entry.version}-${index}`} className="border-l-2 border-slate-200 pl-4">
                     <div className="flex items-baseline gap-2">
-                      <span className={`font-semibold ${current ? 'text-slate-950' : 'text-slate-600'}`}>
-                        v{entry.version}
-                      </span>
+                      <span className={`font-semibold ${current ? 'text-slate-950' : 'text-slate-600'}`}>v{entry.version}</span>
                       {current && (
                         <span className="rounded-full bg-emerald-100 px-2 py-0.5 text-[11px] font-semibold text-emerald-700">
                           current

@@ -30,12 +30,25 @@ describe('WeeklyGrid layout', () => {
     expect(bodyRows).toHaveLength(4);
     expect(within(bodyRows[1]).getByText('3h 30m')).toBeTruthy();
     expect(within(bodyRows[2]).getByText('2h 15m')).toBeTruthy();
-    const footer = within(bodyRows[3]).getAllByRole('cell').map((c) => c.textContent);
+    const footer = within(bodyRows[3])
+      .getAllByRole('cell')
+      .map((c) => c.textContent);
     expect(footer).toEqual(['Daily Total', '2h 30m', '30m', '', '', '', '2h', '45m', '5h 45m', '']);
     // 23 and 24 May 2026 are Saturday and Sunday.
     const headers = within(bodyRows[0]).getAllByRole('columnheader');
     expect(headers.map((h) => h.className.includes('bg-zinc-100'))).toEqual([
-      false, false, false, false, false, false, false, false, true, true, false, false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      true,
+      true,
+      false,
+      false,
     ]);
   });
 
@@ -54,7 +67,9 @@ describe('WeeklyGrid layout', () => {
 
   it('offers the clients and the free projects of each row', () => {
     const full = makeClient({ id: 'f', name: 'Full', projects: ['One'] });
-    show([row('a', 'Design'), row('f', 'One'), row('', '')], { clients: [acme, full, makeClient({ id: 'x', name: 'Gone', active: false })] });
+    show([row('a', 'Design'), row('f', 'One'), row('', '')], {
+      clients: [acme, full, makeClient({ id: 'x', name: 'Gone', active: false })],
+    });
     const clientChoice = cell(2, 0) as HTMLSelectElement;
     expect([...clientChoice.options].map((o) => [o.text, o.disabled])).toEqual([
       ['Choose client...', false],
@@ -175,9 +190,11 @@ describe('WeeklyGrid client tabs', () => {
     expect(cell(1, 0)).toBeNull();
     expect(cell(3, 0)).toBeNull();
     const footer = screen.getByText('Daily Total').closest('tr')!;
-    expect(within(footer).getAllByRole('cell').map((c) => c.textContent)).toEqual([
-      'Daily Total', '4h', '', '', '', '', '', '', '4h', '',
-    ]);
+    expect(
+      within(footer)
+        .getAllByRole('cell')
+        .map((c) => c.textContent),
+    ).toEqual(['Daily Total', '4h', '', '', '', '', '', '', '4h', '']);
     await user.click(tabs[1]);
     expect(useAppStore.getState().activeClientId).toBe('b');
     expect(cell(0, 0)).toBeNull();
@@ -233,11 +250,7 @@ describe('WeeklyGrid client tabs', () => {
 });
 
 describe('WeeklyGrid drawing', () => {
-  const week = () => [
-    row('a', 'Design', ['1', '', '2']),
-    row('a', 'Support', ['1.5']),
-    row('b', 'Build', ['', '3']),
-  ];
+  const week = () => [row('a', 'Design', ['1', '', '2']), row('a', 'Support', ['1.5']), row('b', 'Build', ['', '3'])];
 
   it('draws again only the typed row, its one cell and the totals for a keystroke', async () => {
     const user = userEvent.setup();
@@ -287,7 +300,11 @@ describe('WeeklyGrid drawing', () => {
     show([row('b', 'Build'), row('a', 'Design'), row('a', 'Support'), row('', '')]);
     const clientOptions = (r: number) => [...(cell(r, 0) as HTMLSelectElement).options].map((o) => [o.text, o.disabled]);
     const projectOptions = (r: number) => [...(cell(r, 1) as HTMLSelectElement).options].map((o) => o.text);
-    expect(clientOptions(0)).toEqual([['Choose client...', false], ['Acme', false], ['Beta', false]]);
+    expect(clientOptions(0)).toEqual([
+      ['Choose client...', false],
+      ['Acme', false],
+      ['Beta', false],
+    ]);
     expect(projectOptions(1)).toEqual(['Design', 'Ops']);
     await user.selectOptions(cell(3, 0), 'a');
     expect(useAppStore.getState().rows[3].project).toBe('Ops');
@@ -298,7 +315,11 @@ describe('WeeklyGrid drawing', () => {
     ]);
     expect(projectOptions(1)).toEqual(['Design']);
     await user.selectOptions(cell(3, 0), '');
-    expect(clientOptions(0)).toEqual([['Choose client...', false], ['Acme', false], ['Beta', false]]);
+    expect(clientOptions(0)).toEqual([
+      ['Choose client...', false],
+      ['Acme', false],
+      ['Beta', false],
+    ]);
     expect(projectOptions(1)).toEqual(['Design', 'Ops']);
   });
 });
@@ -322,11 +343,16 @@ describe('WeeklyGrid rows near the view', () => {
     scrollTop = 0;
     const rect = (top: number, height: number) =>
       ({ top, bottom: top + height, height, left: 0, right: 1200, width: 1200, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
-    const heightOf = (tr: Element) => (tr.hasAttribute('data-grid-spacer') ? parseFloat((tr as HTMLElement).style.height) : ROW);
+    const heightOf = (tr: Element) =>
+      tr.hasAttribute('data-grid-spacer') ? parseFloat((tr as HTMLElement).style.height) : ROW;
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
       const bodyTop = HEAD - scrollTop;
       if (this.hasAttribute('data-test-view')) return rect(0, VIEW);
-      if (this.tagName === 'TBODY') return rect(bodyTop, [...this.children].reduce((sum, tr) => sum + heightOf(tr), 0));
+      if (this.tagName === 'TBODY')
+        return rect(
+          bodyTop,
+          [...this.children].reduce((sum, tr) => sum + heightOf(tr), 0),
+        );
       if (this.tagName === 'TR' && this.parentElement?.tagName === 'TBODY') {
         let top = bodyTop;
         for (const sibling of this.parentElement.children) {

@@ -82,9 +82,7 @@ function gridChoices(
       return clientOptions(rowIndex).some((o) => o.value !== '' && o.value === clientId) ? clientId : '';
     },
     projectChoice,
-    addEnabled: tab
-      ? freeOnWeek(tab).length > 0
-      : activeClients.some((client) => freeOnWeek(client).length > 0),
+    addEnabled: tab ? freeOnWeek(tab).length > 0 : activeClients.some((client) => freeOnWeek(client).length > 0),
   };
 }
 
@@ -339,9 +337,7 @@ export function WeeklyGrid() {
                 <div className="text-[11px] font-normal text-zinc-500">{header.date}</div>
               </th>
             ))}
-            <th className={`px-2 ${headPad} text-center text-xs font-semibold text-zinc-600 ${minWidths.total}`}>
-              Total
-            </th>
+            <th className={`px-2 ${headPad} text-center text-xs font-semibold text-zinc-600 ${minWidths.total}`}>Total</th>
             <th className="w-8" aria-label="Remove" />
           </tr>
         </thead>

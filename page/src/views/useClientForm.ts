@@ -81,5 +81,19 @@ export function useClientForm() {
     }
   };
 
-  return { form, edit, isNew, retainer, newProject, setNewProject, addNewProject, changed, error, deleteArmed, busy, save, remove };
+  return {
+    form,
+    edit,
+    isNew,
+    retainer,
+    newProject,
+    setNewProject,
+    addNewProject,
+    changed,
+    error,
+    deleteArmed,
+    busy,
+    save,
+    remove,
+  };
 }

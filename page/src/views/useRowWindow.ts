@@ -60,7 +60,10 @@ function pitchOf(tbody: HTMLTableSectionElement): number {
   let run: HTMLElement[] = [];
   const close = () => {
     if (run.length > best.count) {
-      best = { count: run.length, height: run[run.length - 1].getBoundingClientRect().bottom - run[0].getBoundingClientRect().top };
+      best = {
+        count: run.length,
+        height: run[run.length - 1].getBoundingClientRect().bottom - run[0].getBoundingClientRect().top,
+      };
     }
     run = [];
   };
@@ -149,15 +152,12 @@ export function useRowWindow(
     return { top: viewTop - rowsTop, bottom: viewBottom - rowsTop, pitch: pitch.current };
   }, [container, body]);
 
-  const update = useCallback(
-    (next: RowView | null | undefined, now: boolean) => {
-      if (next === undefined) return;
-      const apply = () => setView((current) => (sameView(current, next) ? current : next));
-      if (now) flushSync(apply);
-      else apply();
-    },
-    [],
-  );
+  const update = useCallback((next: RowView | null | undefined, now: boolean) => {
+    if (next === undefined) return;
+    const apply = () => setView((current) => (sameView(current, next) ? current : next));
+    if (now) flushSync(apply);
+    else apply();
+  }, []);
 
   // After every redraw of the grid: the rows drawn, their height and where the view lies.
   useLayoutEffect(() => {

@@ -13,11 +13,7 @@ export function ModalFrame({ title, onClose, children }: { title: string; onClos
           <h2 id="modal-frame-title" className="text-base font-semibold text-gray-900">
             {title}
           </h2>
-          <button
-            type="button"
-            onClick={onClose}
-            className="text-2xl leading-none text-gray-400 hover:text-gray-600"
-          >
+          <button type="button" onClick={onClose} className="text-2xl leading-none text-gray-400 hover:text-gray-600">
             ×
           </button>
         </div>
