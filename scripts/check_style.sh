@@ -3,7 +3,7 @@
 # .clang-format) over every C++ source, clang-tidy (.clang-tidy: bugprone, performance) over
 # src/, tools/, tests/ and bench/ against the default build's compile commands and over fuzz/
 # against the fuzz build's, and for the page ESLint with the React hooks rules and TypeScript's
-# strict check.
+# strict check, and Prettier in check mode (page/.prettierrc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -29,6 +29,6 @@ tidy build 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp'
 tidy build/fuzz 'fuzz/*.cpp'
 
 if [[ -f page/package.json ]]; then
-  echo "-- eslint and tsc"
-  (cd page && npm run --silent lint)
+  echo "-- eslint, tsc and prettier"
+  (cd page && npm run --silent lint && npx prettier --check --log-level warn .)
 fi
