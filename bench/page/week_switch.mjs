@@ -5,12 +5,21 @@
 // same switch from an empty week to an empty week, which costs the command round trips, the
 // loading state and the frames alone. After each switch (outside the time) the flow checks that
 // the painted view shows grid rows wherever the grid's body is in view.
+//
+// Every figure is measured with two kinds of click, taking turns cycle by cycle, each beside its
+// own anchor measured with the same kind: a real click (the X server's pointer and button events
+// at the button's place on the screen) and WebDriver's click. The aim applies to the real click:
+// it takes the road a user's mouse takes, while WebDriver's click goes through the automation
+// session in the program, which adds time of its own on the native side before the page sees
+// the click. WebDriver's figures stay beside them for comparison with earlier runs.
 import { flow, sleep, waitFor } from '../../tests/e2e/page/harness.mjs';
 import { busyStore, weekAfter } from './busy_store.mjs';
 import { record } from './report.mjs';
 
 // How often the sequence of weeks below is walked through.
-const CYCLES = Number(process.env.CYCLES || 8);
+const CYCLES = Number(process.env.CYCLES || 16);
+// The kinds of click, in turn by cycle.
+const KINDS = ['real click', 'WebDriver click'];
 // The weeks after the current one repeat these sizes, so every size is reached from its own size.
 const SIZES = [0, 0, 10, 10, 40, 40, 200, 200];
 // Time after a switch for the burn figures to come back before the next click.
@@ -84,6 +93,17 @@ flow('week switch', async (t) => {
   await app.waitForText('Loaded 0 row(s)', { timeout: 30000 });
   await app.script(INSTALL);
   const next = await app.driver.findElement({ css: 'button[aria-label="Next week"]' });
+  const clickNext = async (kind) => {
+    if (kind === 'WebDriver click') {
+      await next.click();
+      return;
+    }
+    const centre = await app.script(() => {
+      const r = document.querySelector('button[aria-label="Next week"]').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    await app.pointerClick(centre.x, centre.y);
+  };
 
   const samples = new Map();
   let from = 0;
@@ -93,13 +113,14 @@ flow('week switch', async (t) => {
     await app.script((n) => {
       window.__watch = { status: `Loaded ${n} row(s)`, start: null, sawLoading: false, committed: null, painted: null };
     }, expect);
-    await next.click();
+    const kind = KINDS[Math.floor((k - 1) / SIZES.length) % KINDS.length];
+    await clickNext(kind);
     const watch = await waitFor(
       () => app.script(() => (window.__watch.painted === null ? null : window.__watch)),
       `the week of ${expect} rows to be painted`,
       20000,
     );
-    const key = `${from}-${expect}`;
+    const key = `${kind}: ${from}-${expect}`;
     if (!samples.has(key)) samples.set(key, { paint: [], script: [] });
     samples.get(key).paint.push(watch.painted);
     samples.get(key).script.push(watch.committed);
@@ -111,15 +132,16 @@ flow('week switch', async (t) => {
     await sleep(SETTLE_MS);
   }
 
-  const anchorName = 'switch, empty to empty week';
-  const anchor = samples.get('0-0');
   const aims = { 10: null, 40: { ms: 60 }, 200: { ms: 150 } };
-  for (const n of [10, 40, 200]) {
-    const s = samples.get(`${n}-${n}`);
-    record(`week switch, ${n} to ${n} rows: to paint`, s.paint, anchorName, anchor.paint, aims[n]);
+  for (const what of ['paint', 'script']) {
+    for (const kind of KINDS) {
+      const anchor = samples.get(`${kind}: 0-0`)[what];
+      for (const n of [10, 40, 200]) {
+        const s = samples.get(`${kind}: ${n}-${n}`)[what];
+        const name = `week switch, ${n} to ${n} rows, ${kind}: to ${what === 'paint' ? 'paint' : 'commit'}`;
+        const aim = what === 'paint' && kind === 'real click' ? aims[n] : null;
+        record(name, s, `switch, empty to empty week, ${kind}`, anchor, aim);
+      }
+    }
   }
-  for (const n of [10, 40, 200]) {
-    const s = samples.get(`${n}-${n}`);
-    record(`week switch, ${n} to ${n} rows: to commit`, s.script, anchorName, anchor.script);
-  }
-});
+}, { limitMs: 300000 });

@@ -11,9 +11,15 @@
 //   e2e_xprobe title WID                    prints the window's title
 //   e2e_xprobe close WID                    asks the window to close (WM_DELETE_WINDOW)
 //   e2e_xprobe screenshot WID OUT.ppm       writes the window's pixels, prints the colour count
+//   e2e_xprobe move WID X Y                 moves the pointer to X, Y inside the window
+//   e2e_xprobe click WID X Y                moves the pointer there and clicks the left button
+//
+// The pointer and button are real input events (XTest): they reach the program through the X
+// server exactly as a user's mouse does.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -76,6 +82,18 @@ bool is_ancestor_or_self(Window ancestor, Window w) {
 }
 
 Window parse_id(const char* s) { return static_cast<Window>(std::strtoul(s, nullptr, 0)); }
+
+// Moves the pointer to the point X, Y of window w (in the window's own coordinates).
+bool move_pointer(Window w, const char* x, const char* y) {
+  int root_x = 0, root_y = 0;
+  Window child;
+  if (!XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), std::atoi(x), std::atoi(y), &root_x, &root_y, &child)) {
+    return false;
+  }
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), root_x, root_y, CurrentTime);
+  XSync(dpy, False);
+  return true;
+}
 
 }  // namespace
 
@@ -176,6 +194,18 @@ int main(int argc, char** argv) {
     }
     XDestroyImage(img);
     std::printf("%zu\n", colours.size());
+  } else if ((cmd == "move" || cmd == "click") && argc == 5) {
+    int event_base, error_base, major, minor;
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) {
+      std::fprintf(stderr, "e2e_xprobe: the X server has no XTest\n");
+      return 1;
+    }
+    if (!move_pointer(w, argv[3], argv[4])) return 1;
+    if (cmd == "click") {
+      XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+      XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+      XSync(dpy, False);
+    }
   } else {
     return 2;
   }

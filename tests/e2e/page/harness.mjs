@@ -106,9 +106,12 @@ export const defaultSettings = Object.freeze({
 
 const flows = [];
 
-/** Registers a flow. `options.skip` (a reason) marks it skipped without running it. */
+/**
+ * Registers a flow. `options.skip` (a reason) marks it skipped without running it;
+ * `options.limitMs` gives a long flow (a benchmark) more time than the usual limit.
+ */
 export function flow(name, body, options = {}) {
-  flows.push({ name, body, skip: options.skip ?? null });
+  flows.push({ name, body, skip: options.skip ?? null, limitMs: options.limitMs ?? FLOW_LIMIT_MS });
 }
 
 class Skip extends Error {}
@@ -133,7 +136,7 @@ export async function runFlows(filter = '') {
     const started = Date.now();
     let outcome;
     try {
-      await withLimit(f.body(t), FLOW_LIMIT_MS, `the flow took longer than ${FLOW_LIMIT_MS / 1000} s`);
+      await withLimit(f.body(t), f.limitMs, `the flow took longer than ${f.limitMs / 1000} s`);
       outcome = { kind: 'pass' };
     } catch (e) {
       outcome = e instanceof Skip ? { kind: 'skip', text: e.message } : { kind: 'fail', text: describe(e) };
@@ -696,13 +699,47 @@ class App {
     // WebKitWebDriver's own screenshot waits for a presentation update that a still page in
     // Xvfb never sends, so the window's pixels are read from the X server instead.
     const file = path.join(screenshotDir, `${fileSafe(this.t.name)}-${fileSafe(name || String(++this.shots))}.png`);
-    const pid = livingChildren(this.server.pid)[0];
-    if (!pid) throw new Failure('no program to take a screenshot of');
-    const wid = execFileSync(xprobe, ['wait-window', pid, '5000'], { encoding: 'utf8' }).trim();
+    const wid = this.windowId();
     const ppm = path.join(this.t.root, 'shot.ppm');
     execFileSync(xprobe, ['screenshot', wid, ppm]);
     fs.writeFileSync(file, ppmToPng(fs.readFileSync(ppm)));
     return file;
+  }
+
+  /** The X window of the program's main window. */
+  windowId() {
+    const pid = livingChildren(this.server.pid)[0];
+    if (!pid) throw new Failure('no program window');
+    return execFileSync(xprobe, ['wait-window', pid, '5000'], { encoding: 'utf8' }).trim();
+  }
+
+  /**
+   * Clicks the point x, y of the page (its viewport coordinates) with the X server's own pointer
+   * and button events, the road a user's mouse takes; WebDriver's clicks take another one through
+   * the program. The page's origin in the window is found once, from where the page sees the
+   * pointer that the X server put at a known place of the window.
+   */
+  async pointerClick(x, y) {
+    const wid = this.windowId();
+    if (!this.pageOrigin || this.pageOrigin.wid !== wid) this.pageOrigin = await this.findPageOrigin(wid);
+    const { left, top } = this.pageOrigin;
+    execFileSync(xprobe, ['click', wid, String(Math.round(left + x)), String(Math.round(top + y))]);
+  }
+
+  async findPageOrigin(wid) {
+    await this.script(() => {
+      window.__pointerSeen = null;
+      const seen = (e) => (window.__pointerSeen = { x: e.clientX, y: e.clientY });
+      window.addEventListener('mousemove', seen, { once: true, capture: true });
+    });
+    // Two places, so the pointer moves even when it already lay on the first.
+    for (const [x, y] of [[40, 120], [41, 121]]) {
+      execFileSync(xprobe, ['move', wid, String(x), String(y)]);
+      const seen = await waitFor(() => this.script(() => window.__pointerSeen), 'the page to see the pointer', 3000)
+        .catch(() => null);
+      if (seen) return { wid, left: x - seen.x, top: y - seen.y };
+    }
+    throw new Failure('the page never saw the pointer move');
   }
 }
 
