@@ -63,9 +63,10 @@ export interface WeekFunctions {
    * Loads the stored rows of the shown week. Once they are shown, the status line reads
    * `loaded` when given, else "Loaded {count} row(s)": an action that reloads the week after
    * its own change passes its confirmation, so that is what the user is left with. A failed
-   * load shows its failure either way.
+   * load shows its failure either way. With `week` the store moves to that week first, in the
+   * same update that starts the loading state.
    */
-  loadShownWeek(loaded?: { status: string; color: StatusColor }): Promise<void>;
+  loadShownWeek(loaded?: { status: string; color: StatusColor }, week?: string): Promise<void>;
 }
 
 /** The status texts of a save that must come before another action. */
@@ -121,11 +122,13 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
       });
     },
 
-    async loadShownWeek(loaded) {
-      const week = get().weekStart;
-      setStatus(ctx, 'Loading week...', 'gray', { isLoading: true });
+    async loadShownWeek(loaded, week = get().weekStart) {
+      // The request goes out before the grid draws its loading state, so the native side reads
+      // the week while the page draws.
+      const request = commands.getWeekRows(week);
+      setStatus(ctx, 'Loading week...', 'gray', { weekStart: week, isLoading: true });
       try {
-        const rows = await commands.getWeekRows(week);
+        const rows = await request;
         if (get().weekStart !== week) return;
         const done = loaded ?? { status: `Loaded ${rows.length} row(s)`, color: 'green' as const };
         fns.showStoredRows(week, rows, done.status, done.color);
@@ -267,8 +270,7 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
       ...texts,
       suppressSave: false,
       action: async () => {
-        set({ weekStart: target(get().weekStart) });
-        await get().loadWeek();
+        await fns.loadShownWeek(undefined, target(get().weekStart));
         await get().refreshBurn();
       },
     });
