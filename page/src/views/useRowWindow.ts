@@ -111,8 +111,9 @@ const rowOfCell = (element: Element): number | null => {
  * body's rows other than the drawn ones carry `data-grid-spacer`.
  *
  * The view is measured after each redraw of the grid, at each scroll and when the window or
- * the work area change size; while a week loads it is measured from the loading box, so the
- * new week's first drawing already has the rows that will be in view. Without a layout to
+ * the work area change size. While a week loads, the view measured over the last week's rows
+ * stands for the loading box in their place (measured from it only when it scrolls or changes
+ * size), so the new week's first drawing already has the rows that will be in view. Without a layout to
  * measure (a document that is not displayed) every row is drawn.
  */
 export function useRowWindow(
@@ -159,9 +160,13 @@ export function useRowWindow(
     else apply();
   }, []);
 
-  // After every redraw of the grid: the rows drawn, their height and where the view lies.
+  // After every redraw of the grid: the rows drawn, their height and where the view lies. The
+  // box shown while a week loads lies where the grid lay, so the view measured last still holds
+  // for it (a scroll or a change of size meanwhile measures again); measuring it would force a
+  // layout of a box that the new week's rows soon replace.
   useLayoutEffect(() => {
     latest.current = { view, displayed };
+    if (!body.current && view !== undefined) return;
     update(measure(), false);
   });
 
