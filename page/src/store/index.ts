@@ -8,6 +8,7 @@ import { createAppSlice, initialAppState } from './appSlice';
 import { createBillingSlice } from './billingSlice';
 import { systemClock, type Clock } from './clock';
 import { createExportSlice } from './exportSlice';
+import { createPendingEdits, type PendingEdits } from './pendingEdits';
 import { createRecordsSlice } from './recordsSlice';
 import { applyStatusUpdate as applyWithContext, type StatusUpdate } from './status';
 import type { AppStateStore, SliceContext, StoreRuntime } from './types';
@@ -19,8 +20,13 @@ interface AppStore {
   /** Merges a status update under the green hold (see the status line's rules). */
   applyStatusUpdate(update: StatusUpdate, holdMs?: number): void;
   /**
-   * Back to the initial state with a fresh runtime (no timer, no hold, no running save), on the
-   * given clock. For tests; the page itself starts once.
+   * Edits a view shows at once and hands to the store after the next frame (see
+   * `PendingEdits`); every action hands them over before it reads the store.
+   */
+  pendingEdits: PendingEdits;
+  /**
+   * Back to the initial state with a fresh runtime (no timer, no hold, no running save, no
+   * waiting edit), on the given clock. For tests; the page itself starts once.
    */
   resetAppStore(clock?: Clock): void;
 }
@@ -38,9 +44,17 @@ function freshRuntime(clock: Clock, rowsWeek: string): StoreRuntime {
 function createAppStore(clock: Clock = systemClock): AppStore {
   const initial = initialAppState(new Date(clock.now()));
   const runtime = freshRuntime(clock, initial.weekStart);
+  const pendingEdits = createPendingEdits();
   const ctx: SliceContext = {
-    set: (partial) => store.setState(partial),
-    get: () => store.getState(),
+    // What an action reads or replaces already holds every edit that a view has shown.
+    set: (partial) => {
+      pendingEdits.flushAll();
+      store.setState(partial);
+    },
+    get: () => {
+      pendingEdits.flushAll();
+      return store.getState();
+    },
     runtime,
   };
   const week = createWeekFunctions(ctx);
@@ -56,7 +70,9 @@ function createAppStore(clock: Clock = systemClock): AppStore {
   return {
     useAppStore: store,
     applyStatusUpdate: (update, holdMs = 0) => applyWithContext(ctx, update, holdMs),
+    pendingEdits,
     resetAppStore(next = systemClock) {
+      pendingEdits.clear();
       if (runtime.autosaveTimer !== null) runtime.clock.clearTimeout(runtime.autosaveTimer);
       const state = initialAppState(new Date(next.now()));
       Object.assign(runtime, freshRuntime(next, state.weekStart));
@@ -69,11 +85,12 @@ const appStore = createAppStore();
 
 /** The page's one store. */
 export const useAppStore = appStore.useAppStore;
-export const { applyStatusUpdate, resetAppStore } = appStore;
+export const { applyStatusUpdate, resetAppStore, pendingEdits } = appStore;
 
 export { persistViewPrefs, needsOnboarding, fallbackVersion, startupUpdateWaitMs, initialAppState } from './appSlice';
 export { copyRows, rowsEqual, clientProjects, projectTaken, firstFreeProject, earliestBillingMonth } from './rows';
 export { useEqualSelector, lastCall, sameList } from './equality';
 export type { Clock } from './clock';
+export type { PendingEdits } from './pendingEdits';
 export type { StatusUpdate } from './status';
 export * from './types';

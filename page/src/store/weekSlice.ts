@@ -356,7 +356,10 @@ export function createWeekSlice(ctx: SliceContext, fns: WeekFunctions): WeekActi
 
     updateDay(rowIndex, dayIndex, text) {
       if (!Number.isInteger(dayIndex) || dayIndex < 0 || dayIndex > 6) return;
-      editRow(rowIndex, (row) => ({ ...row, days: row.days.map((day, index) => (index === dayIndex ? text : day)) }));
+      // Leaving a cell hands its text over again; most often the row holds it already.
+      editRow(rowIndex, (row) =>
+        row.days[dayIndex] === text ? null : { ...row, days: row.days.map((day, index) => (index === dayIndex ? text : day)) },
+      );
     },
 
     undo() {

@@ -2,7 +2,9 @@ import { act } from '@testing-library/react';
 import { setBridgeForTests } from '../bridge';
 import type { BurnSummary, Client, InvoiceRecord, RowData } from '../records';
 import { resetAppStore, useAppStore, type AppStateStore } from '../store';
+import { afterNextFrame } from '../store/pendingEdits';
 import { createFakeBridge } from './fakeBridge';
+import { settle } from './manualClock';
 
 /**
  * The store back at its initial state, over a native side that takes the view preferences
@@ -17,6 +19,17 @@ export function freshViewStore(): void {
 export function setStore(fields: Partial<AppStateStore>): void {
   act(() => {
     useAppStore.setState(fields);
+  });
+}
+
+/**
+ * Waits, inside React's act, for the task after the next frame, by which a day cell has handed
+ * the keys typed into it to the store (the cell shows them at once, the store takes them then).
+ */
+export async function handedOver(): Promise<void> {
+  await act(async () => {
+    await new Promise<void>((resolve) => afterNextFrame(resolve));
+    await settle();
   });
 }
 

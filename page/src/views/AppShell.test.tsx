@@ -1,7 +1,8 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
-import { deferred, freshStore, row, testConfig } from '../testing/storeHarness';
+import type { RowData } from '../records';
+import { deferred, freshStore, row, testConfig, type StoreHarness } from '../testing/storeHarness';
 import type { FakeHandler } from '../testing/fakeBridge';
 import { AppShell } from './AppShell';
 
@@ -156,6 +157,62 @@ describe('AppShell', () => {
       await startShell();
       expect(press(window, 'a')).toBe(true);
       expect(fireEvent.keyDown(window, { key: 's' })).toBe(true);
+    });
+  });
+
+  describe('with a key typed into a day cell a moment before, not yet handed to the store', () => {
+    const typeDay = (text: string) => {
+      const day = document.querySelector<HTMLInputElement>('[data-grid-cell="0-3"]')!;
+      act(() => day.focus());
+      fireEvent.change(day, { target: { value: text } });
+      return day;
+    };
+    const sentDays = (h: StoreHarness) => h.fake.callsOf('save_week_rows').map((args) => (args.rows as RowData[])[0].days[0]);
+    const shell = (autoSave: boolean) =>
+      startShell({ get_config: () => testConfig({ autoSave }), get_week_rows: () => [row('c1', 'A')] });
+
+    it('Ctrl+S and the Save button save it', async () => {
+      const h = await shell(false);
+      const day = typeDay('4');
+      expect(h.state().rows[0].days[0]).toBe('');
+      expect(press(day, 's')).toBe(false);
+      await act(() => h.settle());
+      typeDay('5');
+      await userEvent.click(screen.getByTitle('Save current week'));
+      await act(() => h.settle());
+      expect(sentDays(h)).toEqual(['4', '5']);
+      expect(h.state().hasUnsavedChanges).toBe(false);
+    });
+
+    it('Ctrl+Z undoes it, in the cell too', async () => {
+      const h = await shell(false);
+      const day = typeDay('4');
+      expect(press(day, 'z')).toBe(false);
+      expect(h.state().rows[0].days[0]).toBe('');
+      expect(day.value).toBe('');
+      expect(press(day, 'y')).toBe(false);
+      expect(day.value).toBe('4');
+    });
+
+    it.each([
+      ['Next week', '2026-05-25'],
+      ['Current week', '2026-05-18'],
+    ])('%s with autosave on saves it first', async (button, week) => {
+      const h = await shell(true);
+      typeDay('4');
+      fireEvent.click(screen.getByTitle(button));
+      await act(() => h.settle());
+      expect(sentDays(h)).toEqual(['4']);
+      expect(h.state().weekStart).toBe(week);
+    });
+
+    it('a move to another week with autosave off asks first', async () => {
+      const h = await shell(false);
+      typeDay('4');
+      fireEvent.click(screen.getByTitle('Next week'));
+      await act(() => h.settle());
+      expect(h.state().pendingDiscardAction?.title).toBe('Change week?');
+      expect(h.state().weekStart).toBe('2026-05-18');
     });
   });
 });

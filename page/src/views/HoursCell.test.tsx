@@ -2,6 +2,8 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
+import { pendingEdits } from '../store';
+import { handedOver } from '../testing/fixtures';
 import { HoursCell } from './HoursCell';
 import { filterHoursInput, hoursPattern, settleHoursText } from './hoursInput';
 
@@ -64,9 +66,11 @@ describe('HoursCell typing and leaving', () => {
     await user.click(field());
     await user.keyboard(keys);
     expect(field().value).toBe(shows);
+    await handedOver();
     expect(stored()).toBe(shows);
     await user.click(screen.getByRole('button', { name: 'elsewhere' }));
     expect(field().value).toBe(settles);
+    await handedOver();
     expect(stored()).toBe(settles);
   });
 
@@ -78,6 +82,7 @@ describe('HoursCell typing and leaving', () => {
     await user.keyboard('99');
     await user.click(screen.getByRole('button', { name: 'elsewhere' }));
     expect(field().value).toBe('2h');
+    await handedOver();
     expect(stored()).toBe('2h');
   });
 
@@ -104,6 +109,7 @@ describe('HoursCell typing and leaving', () => {
     await user.click(field());
     await user.click(screen.getByRole('button', { name: 'elsewhere' }));
     expect(field().value).toBe('1,5');
+    await handedOver();
     expect(onChange).toHaveBeenCalledTimes(1);
     expect(onChange).toHaveBeenCalledWith('1,5');
   });
@@ -115,7 +121,55 @@ describe('HoursCell typing and leaving', () => {
     await user.click(field());
     await user.keyboard('{End}x');
     expect(field().value).toBe('90m');
+    await handedOver();
     expect(onChange).toHaveBeenLastCalledWith('90m');
+  });
+
+  it('shows a key at once and hands it over after the next frame, once for the keys before it', async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    render(<Harness onChange={onChange} />);
+    await user.click(field());
+    fireEvent.change(field(), { target: { value: '1' } });
+    fireEvent.change(field(), { target: { value: '1.' } });
+    fireEvent.change(field(), { target: { value: '1.5' } });
+    expect(field().value).toBe('1.5');
+    expect(onChange).not.toHaveBeenCalled();
+    await handedOver();
+    expect(onChange.mock.calls).toEqual([['1.5']]);
+    expect(stored()).toBe('1.5');
+  });
+
+  it('hands over the settled text when it loses the focus, and a waiting key when it goes away', async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    const { unmount } = render(<Harness onChange={onChange} />);
+    await user.click(field());
+    fireEvent.change(field(), { target: { value: '90m' } });
+    act(() => field().blur());
+    // The field shows the settled text at once; the store takes it in place of the typed one.
+    expect(field().value).toBe('1h 30m');
+    expect(onChange).not.toHaveBeenCalled();
+    await handedOver();
+    expect(onChange.mock.calls).toEqual([['1h 30m']]);
+    act(() => field().focus());
+    fireEvent.change(field(), { target: { value: '1h 30' } });
+    unmount();
+    expect(onChange).toHaveBeenLastCalledWith('1h 30');
+    await handedOver();
+    expect(onChange).toHaveBeenCalledTimes(2);
+  });
+
+  it('shows a change of the store that comes while its key waits, such as an undo', async () => {
+    // The store takes the waiting key and at once goes back to the text before it: the value the
+    // cell is drawn with is the one it last saw, but the key shown must give way.
+    const { rerender } = render(<HoursCell cellId="0-3" value="2" onChange={() => {}} onKeyDown={() => {}} compactView />);
+    act(() => field().focus());
+    fireEvent.change(field(), { target: { value: '27' } });
+    expect(field().value).toBe('27');
+    act(() => pendingEdits.flushAll());
+    rerender(<HoursCell cellId="0-3" value="2" onChange={() => {}} onKeyDown={() => {}} compactView />);
+    expect(field().value).toBe('2');
   });
 
   it('shows a new value from the store, such as an undo', () => {

@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RowData } from '../records';
 import { useAppStore, type AppStateStore } from '../store';
 import { WeeklyGrid } from './WeeklyGrid';
-import { freshViewStore, makeClient, makeRow, setStore } from '../testing/fixtures';
+import { freshViewStore, handedOver, makeClient, makeRow, setStore } from '../testing/fixtures';
 import { startRenderLog } from '../testing/renderLog';
 
 const acme = makeClient({ id: 'a', name: 'Acme', projects: ['Design', 'Support', 'Ops'] });
@@ -106,6 +106,7 @@ describe('WeeklyGrid layout', () => {
     await user.selectOptions(cell(0, 1), 'Ops');
     await user.type(cell(0, 2), 'Call');
     await user.type(cell(0, 4), '1h 30m');
+    await handedOver();
     expect(useAppStore.getState().rows[0]).toMatchObject({ project: 'Ops', notes: 'Call' });
     expect(useAppStore.getState().rows[0].days[1]).toBe('1h 30m');
     expect(screen.getAllByText('1h 30m').length).toBeGreaterThanOrEqual(2);
@@ -252,18 +253,37 @@ describe('WeeklyGrid client tabs', () => {
 describe('WeeklyGrid drawing', () => {
   const week = () => [row('a', 'Design', ['1', '', '2']), row('a', 'Support', ['1.5']), row('b', 'Build', ['', '3'])];
 
-  it('draws again only the typed row, its one cell and the totals for a keystroke', async () => {
+  it('draws nothing for a keystroke, and the row, its cell and the totals after the next frame', async () => {
     const user = userEvent.setup();
     show(week());
     await user.click(cell(1, 4));
-    const log = startRenderLog();
+    let log = startRenderLog();
     await user.keyboard('7');
+    expect((cell(1, 4) as HTMLInputElement).value).toBe('7');
+    expect(useAppStore.getState().rows[1].days[1]).toBe('');
+    expect(log.counts()).toEqual({});
+    log = startRenderLog();
+    await handedOver();
     expect(useAppStore.getState().rows[1].days[1]).toBe('7');
     expect(log.props('GridRow').map((p) => p.rowIndex)).toEqual([1]);
     expect(log.props('HoursCell').map((p) => p.cellId)).toEqual(['1-4']);
     expect(log.count('GridFooter')).toBe(1);
     expect(log.count('WeeklyGrid')).toBe(0);
     expect(within(screen.getAllByRole('row')[4]).getAllByRole('cell')[2].textContent).toBe('10h');
+  });
+
+  it('gives the store a waiting key before a row goes, and when the grid goes', async () => {
+    const user = userEvent.setup();
+    const { unmount } = show(week());
+    await user.click(cell(1, 4));
+    await user.keyboard('7');
+    // Removing the row above moves the typed row up; the key lands on it first.
+    await act(() => useAppStore.getState().deleteRow(0));
+    expect(useAppStore.getState().rows[0].days).toEqual(['1.5', '7', '', '', '', '', '']);
+    await user.click(cell(0, 5));
+    await user.keyboard('2');
+    unmount();
+    expect(useAppStore.getState().rows[0].days[2]).toBe('2');
   });
 
   it('gives the footer totals no say in the widths of their columns', () => {
@@ -291,6 +311,7 @@ describe('WeeklyGrid drawing', () => {
     await user.keyboard('{End}');
     log = startRenderLog();
     await user.keyboard('0');
+    await handedOver();
     expect(useAppStore.getState().rows[1].days[0]).toBe('1.50');
     expect(log.count('GridFooter')).toBe(0);
   });
@@ -433,6 +454,7 @@ describe('WeeklyGrid rows near the view', () => {
     expect(cell(44, 0)).toBeTruthy();
     expect(spacers()).toEqual([`${5 * ROW}px`, `${38 * ROW}px`, `${37 * ROW}px`]);
     await user.tab();
+    await handedOver();
     // Leaving the cell completed its text, and the focus went on to the next day.
     expect(useAppStore.getState().rows[5].days[1]).toBe('1h 30m');
     expect(focused()).toBe('5-5');

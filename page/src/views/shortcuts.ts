@@ -4,10 +4,12 @@
  * start-up has finished and while no week is loading. A key press that runs one of them is not
  * passed on, so neither the web view's own saving nor a text field's own undo happens.
  */
-import { useAppStore } from '../store';
+import { pendingEdits, useAppStore } from '../store';
 
 function handleShortcut(event: KeyboardEvent): void {
   if (!(event.ctrlKey || event.metaKey)) return;
+  // The undo and redo counts, and what a save sends, include the key typed just before.
+  pendingEdits.flushAll();
   const state = useAppStore.getState();
   if (!state.hasInitialized || state.isLoading) return;
   const key = event.key.toLowerCase();
