@@ -125,7 +125,7 @@ describe('HoursCell typing and leaving', () => {
     expect(onChange).toHaveBeenLastCalledWith('90m');
   });
 
-  it('shows a key at once and hands it over after the next frame, once for the keys before it', async () => {
+  it('shows keys at once and hands them over after the next frame, each as an edit of its own', async () => {
     const user = userEvent.setup();
     const onChange = vi.fn();
     render(<Harness onChange={onChange} />);
@@ -136,28 +136,29 @@ describe('HoursCell typing and leaving', () => {
     expect(field().value).toBe('1.5');
     expect(onChange).not.toHaveBeenCalled();
     await handedOver();
-    expect(onChange.mock.calls).toEqual([['1.5']]);
+    expect(onChange.mock.calls).toEqual([['1'], ['1.'], ['1.5']]);
     expect(stored()).toBe('1.5');
   });
 
-  it('hands over the settled text when it loses the focus, and a waiting key when it goes away', async () => {
+  it('hands over a waiting key and then the settled text when it loses the focus, and a waiting key when it goes away', async () => {
     const user = userEvent.setup();
     const onChange = vi.fn();
     const { unmount } = render(<Harness onChange={onChange} />);
     await user.click(field());
     fireEvent.change(field(), { target: { value: '90m' } });
     act(() => field().blur());
-    // The field shows the settled text at once; the store takes it in place of the typed one.
+    // The typed text reaches the store at once, so the tidy-up stays an undo step of its own;
+    // the field shows the settled text at once, and the store takes it after the next frame.
     expect(field().value).toBe('1h 30m');
-    expect(onChange).not.toHaveBeenCalled();
+    expect(onChange.mock.calls).toEqual([['90m']]);
     await handedOver();
-    expect(onChange.mock.calls).toEqual([['1h 30m']]);
+    expect(onChange.mock.calls).toEqual([['90m'], ['1h 30m']]);
     act(() => field().focus());
     fireEvent.change(field(), { target: { value: '1h 30' } });
     unmount();
     expect(onChange).toHaveBeenLastCalledWith('1h 30');
     await handedOver();
-    expect(onChange).toHaveBeenCalledTimes(2);
+    expect(onChange).toHaveBeenCalledTimes(3);
   });
 
   it('shows a change of the store that comes while its key waits, such as an undo', async () => {

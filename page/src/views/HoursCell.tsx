@@ -35,12 +35,16 @@ export interface HoursCellProps {
 export const HoursCell = memo(function HoursCell({ cellId, value, onChange, onKeyDown, compactView }: HoursCellProps) {
   const field = useRef<HTMLInputElement>(null);
   const known = useRef(value);
+  // Every text the field has shown since the last hand-over, in order: each reaches the store as
+  // an edit of its own (an undo step each), however many keys came within one frame.
+  const waiting = useRef<string[]>([]);
   const focusText = useRef(value);
   const [, drawAgain] = useReducer((n: number) => n + 1, 0);
 
   useLayoutEffect(() => {
     if (value === known.current) return;
     known.current = value;
+    waiting.current = [];
     pendingEdits.drop(cellId);
     if (field.current && field.current.value !== value) field.current.value = value;
   });
@@ -49,12 +53,18 @@ export const HoursCell = memo(function HoursCell({ cellId, value, onChange, onKe
   // loading text) hands over what it still holds.
   useEffect(() => () => pendingEdits.flush(cellId), [cellId]);
 
-  const handOver = (text: string) =>
+  const handOver = (text: string) => {
+    waiting.current.push(text);
     pendingEdits.defer(cellId, () => {
-      known.current = text;
-      onChange(text);
+      const texts = waiting.current;
+      waiting.current = [];
+      for (const each of texts) {
+        known.current = each;
+        onChange(each);
+      }
       drawAgain();
     });
+  };
 
   // The field's box has the field's own fixed height and clips, so the browser lays out what
   // changes inside it (the text, and the placeholder that comes and goes as the field fills or
@@ -83,6 +93,9 @@ export const HoursCell = memo(function HoursCell({ cellId, value, onChange, onKe
           handOver(filtered);
         }}
         onBlur={(event) => {
+          // Keys that have not reached the store yet get there first, so the tidy-up of the
+          // text stays an undo step of its own however fast the user left the field.
+          pendingEdits.flush(cellId);
           const input = event.currentTarget;
           const settled = settleHoursText(input.value, focusText.current);
           if (settled !== input.value) input.value = settled;

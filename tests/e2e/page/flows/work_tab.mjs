@@ -65,7 +65,10 @@ flow('work tab: typed hours move the totals and the burn card, are autosaved and
   const today = todayIndex();
   await typeDay(app, 0, today, '1h 30m');
   await typeDay(app, 1, today, '2');
-  // Right after the last key, before the autosave 300 ms later: the totals and the cards follow.
+  // Right after the last key, before the autosave 300 ms later: the totals and the cards follow
+  // (the frame after the key's own).
+  const rowTotals = () => app.script(() => [...document.querySelectorAll('tbody tr')].map((tr) => tr.children[tr.children.length - 2].innerText.trim()));
+  await waitFor(async () => (await rowTotals()).join() === '1h 30m,2h', 'the row totals to follow the keys', 250);
   const seen = await app.script(() => ({
     status: document.querySelector('footer')?.innerText ?? '',
     totals: [...document.querySelectorAll('tbody tr')].map((tr) => tr.children[tr.children.length - 2].innerText.trim()),
@@ -192,6 +195,43 @@ flow('work tab: the keyboard fills a row, undoes and redoes', async (t) => {
   await app.waitForText('Saved 1 row(s).');
   t.equal(t.readData().weeks[week][0].notes, 'Kick-off', 'the stored notes');
   t.equal(storedDays(t, week), [['1', '2', '1h 30m', '', '', '', '']], 'the stored days');
+});
+
+// Keys far faster than anyone types, with every spacing against the frames: each lands in its
+// cell as typed and in the saved week, whichever of them reach the store in one go; an undo
+// pressed before the key has reached the store takes the key back, in the cell too.
+flow('work tab: keys typed fast into the day cells all land, in the cells and the saved week', async (t) => {
+  const week = t.weekStart();
+  const acme = t.client(acmeFields);
+  const rows = Array.from({ length: 40 }, (_, i) => storedRow(acme, i % 2 ? 'Design' : 'Support', i < 10 ? [] : ['1', '2']));
+  const app = await t.start({ data: twoClients(t, { [week]: rows }), settings: { auto_save: false } });
+  await app.waitForText('Loaded 40 row(s)');
+  const texts = ['1h 30m', '7.5', '45m', '2h 15m', '10h 5m', '0.25'];
+  const gaps = [0, 4, 9, 16, 23, 40];
+  for (let g = 0; g < gaps.length; g++) {
+    await (await cell(app, g, 3)).click();
+    // One row's days from Monday to Saturday with Tab between them and on to Sunday, a pause of
+    // the gap after every key.
+    let keys = app.driver.actions({ async: true });
+    texts.forEach((text, d) => {
+      for (const key of d === 0 ? [...text] : [Key.TAB, ...text]) keys = keys.sendKeys(key).pause(gaps[g]);
+    });
+    await keys.sendKeys(Key.TAB).perform();
+    const days = texts.map((text, d) => cellValue(app, g, 3 + d));
+    t.equal(await Promise.all(days), texts, `the cells of row ${g}, ${gaps[g]} ms between keys`);
+  }
+  // A key and Ctrl+Z at once, then Ctrl+Y: the undo and the redo show in the cell.
+  await (await cell(app, 8, 3)).click();
+  await app.driver.actions({ async: true }).sendKeys('4').keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+  await waitFor(async () => (await cellValue(app, 8, 3)) === '', 'the undo of the key in the cell');
+  await app.press(Key.CONTROL, 'y');
+  await waitFor(async () => (await cellValue(app, 8, 3)) === '4', 'the redo of the key in the cell');
+
+  await app.press(Key.CONTROL, 's');
+  await app.waitForText('Saved 40 row(s).');
+  const stored = storedDays(t, week);
+  t.equal(stored.slice(0, gaps.length), gaps.map(() => [...texts, '']), 'the saved days of the typed rows');
+  t.equal(stored[8], ['4', '', '', '', '', '', ''], 'the saved day of the redone key');
 });
 
 flow('work tab: compact view and client tabs survive a restart', async (t) => {
