@@ -1,4 +1,4 @@
-import { act, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RowData } from '../records';
@@ -360,7 +360,11 @@ describe('WeeklyGrid rows near the view', () => {
 
   // A layout for jsdom, which has none: the scroll view is VIEW pixels high, the grid's header
   // HEAD pixels and every row ROW pixels (a spacer row its own height), scrolled by scrollTop.
-  function withLayout() {
+  // The rows beyond the view come once the frame of a week's first drawing has been painted.
+  const afterPaint = () =>
+    act(() => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)))));
+
+  function drawWithLayout() {
     scrollTop = 0;
     const rect = (top: number, height: number) =>
       ({ top, bottom: top + height, height, left: 0, right: 1200, width: 1200, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
@@ -394,6 +398,11 @@ describe('WeeklyGrid rows near the view', () => {
     render(<WeeklyGrid />, { container: view });
   }
 
+  async function withLayout() {
+    drawWithLayout();
+    await afterPaint();
+  }
+
   const scrollTo = (top: number) => {
     scrollTop = top;
     act(() => {
@@ -401,9 +410,13 @@ describe('WeeklyGrid rows near the view', () => {
     });
   };
 
-  it('draws the rows in the view and a few beyond it, and space for the others', () => {
-    withLayout();
-    // Rows 0 to 8 fill the 350 pixels under the header; four more are drawn below them.
+  it('draws the rows in the view and a few beyond it, and space for the others', async () => {
+    drawWithLayout();
+    // Rows 0 to 8 fill the 350 pixels under the header: the first drawing holds them alone.
+    expect(drawn()).toHaveLength(9);
+    expect(spacers()).toEqual([`${91 * ROW}px`]);
+    await afterPaint();
+    // Once it has been painted, four more are drawn below them.
     expect(drawn()).toHaveLength(13);
     expect(cell(12, 0)).toBeTruthy();
     expect(cell(13, 0)).toBeNull();
@@ -413,8 +426,21 @@ describe('WeeklyGrid rows near the view', () => {
     expect(footer[1].textContent).toBe('100h');
   });
 
-  it('draws other rows as the view scrolls', () => {
-    withLayout();
+  it('draws only the rows in view when a week has loaded, and moves the focus past them at once', async () => {
+    await withLayout();
+    act(() => setStore({ isLoading: true }));
+    act(() => setStore({ weekStart: '2026-05-25', rows: many(100), savedRows: many(100), isLoading: false }));
+    expect(drawn()).toHaveLength(9);
+    // The keys reach a row below the view before the rows beyond it are drawn.
+    act(() => cell(8, 5).focus());
+    fireEvent.keyDown(cell(8, 5), { key: 'ArrowDown' });
+    expect(focused()).toBe('9-5');
+    await afterPaint();
+    expect(cell(13, 0)).toBeTruthy();
+  });
+
+  it('draws other rows as the view scrolls', async () => {
+    await withLayout();
     scrollTo(2000);
     // The view shows rows 48.75 to 58.75: rows 44 to 62 are drawn.
     expect(cell(43, 0)).toBeNull();
@@ -429,7 +455,7 @@ describe('WeeklyGrid rows near the view', () => {
 
   it('draws a row the keys move to before giving it the focus', async () => {
     const user = userEvent.setup();
-    withLayout();
+    await withLayout();
     await user.click(cell(12, 5));
     await user.keyboard('{ArrowDown}');
     expect(focused()).toBe('13-5');
@@ -446,7 +472,7 @@ describe('WeeklyGrid rows near the view', () => {
 
   it('keeps the row with the focus, and what it holds, while the view is elsewhere', async () => {
     const user = userEvent.setup();
-    withLayout();
+    await withLayout();
     await user.click(cell(5, 4));
     await user.keyboard('1h 30');
     scrollTo(2000);

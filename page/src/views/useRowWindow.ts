@@ -26,14 +26,14 @@ export const FIRST_PITCH = 44;
 const clamp = (value: number, low: number, high: number) => Math.min(Math.max(value, low), high);
 
 /**
- * The rows to draw for a view: those it shows and `ROWS_BEYOND_VIEW` more on either side. A view
- * wholly above or below the rows gets the rows nearest to it. Without a view (`null`: the page
- * has no layout to measure) every row is drawn.
+ * The rows to draw for a view: those it shows and `beyond` more on either side. A view wholly
+ * above or below the rows gets the `ROWS_BEYOND_VIEW` rows nearest to it. Without a view (`null`:
+ * the page has no layout to measure) every row is drawn.
  */
-export function rowRange(view: RowView | null, count: number): RowRange {
+export function rowRange(view: RowView | null, count: number, beyond = ROWS_BEYOND_VIEW): RowRange {
   if (view === null) return { first: 0, last: count };
-  const first = clamp(Math.floor(view.top / view.pitch) - ROWS_BEYOND_VIEW, 0, count);
-  const last = clamp(Math.ceil(view.bottom / view.pitch) + ROWS_BEYOND_VIEW, 0, count);
+  const first = clamp(Math.floor(view.top / view.pitch) - beyond, 0, count);
+  const last = clamp(Math.ceil(view.bottom / view.pitch) + beyond, 0, count);
   if (first < last || count === 0) return { first, last };
   return view.bottom <= 0
     ? { first: 0, last: Math.min(count, ROWS_BEYOND_VIEW) }
@@ -113,7 +113,10 @@ const rowOfCell = (element: Element): number | null => {
  * The view is measured after each redraw of the grid, at each scroll and when the window or
  * the work area change size. While a week loads, the view measured over the last week's rows
  * stands for the loading box in their place (measured from it only when it scrolls or changes
- * size), so the new week's first drawing already has the rows that will be in view. Without a layout to
+ * size), so the new week's first drawing already has the rows that will be in view. That first
+ * drawing of a week's rows (after the loading box, or when the grid appears) holds only the rows
+ * in view, since each drawn row's controls cost their style and layout before the week can be
+ * painted; the rows beyond the view follow once that frame has been painted. Without a layout to
  * measure (a document that is not displayed) every row is drawn.
  */
 export function useRowWindow(
@@ -129,6 +132,11 @@ export function useRowWindow(
   const headerHeight = useRef(0);
   const scroller = useRef<HTMLElement | null | undefined>(undefined);
   const latest = useRef({ view, displayed });
+  // True from a drawing without the table body (the loading box, or before the first drawing)
+  // until the frame after the next drawing with it has been painted.
+  const fresh = useRef(true);
+  const [, setBeyondDrawn] = useState(0);
+  const beyondNow = () => (fresh.current ? 0 : ROWS_BEYOND_VIEW);
 
   const measure = useCallback((): RowView | null | undefined => {
     const box = container.current;
@@ -166,8 +174,31 @@ export function useRowWindow(
   // layout of a box that the new week's rows soon replace.
   useLayoutEffect(() => {
     latest.current = { view, displayed };
+    if (!body.current) fresh.current = true;
     if (!body.current && view !== undefined) return;
     update(measure(), false);
+  });
+
+  // After the frame that first shows a week's rows has been painted, the rows beyond the view:
+  // from the next frame's start, so that their drawing keeps clear of that frame. When a week is
+  // loading again by then, its own first drawing is the one to wait for.
+  const beyondPending = useRef(false);
+  useEffect(() => {
+    if (!fresh.current || !body.current || view === undefined || beyondPending.current) return;
+    beyondPending.current = true;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        beyondPending.current = false;
+        if (!body.current) return;
+        fresh.current = false;
+        // Drawn again only when that draws more rows.
+        const { view: now, displayed: shown } = latest.current;
+        if (now === undefined) return;
+        const inView = rowRange(now, shown.length, 0);
+        const withBeyond = rowRange(now, shown.length);
+        if (inView.first !== withBeyond.first || inView.last !== withBeyond.last) setBeyondDrawn((count) => count + 1);
+      }),
+    );
   });
 
   // Scrolling and changes of size move the view over the rows; draw what comes into it before
@@ -195,7 +226,7 @@ export function useRowWindow(
       const { view: current, displayed: shown } = latest.current;
       const position = shown.indexOf(rowIndex);
       if (position < 0 || !current) return;
-      const range = rowRange(current, shown.length);
+      const range = rowRange(current, shown.length, beyondNow());
       if (position >= range.first && position < range.last) return;
       // Scroll the row's place just into the view (focusing it would scroll there anyway), so
       // the view measured now, and after the redraw, holds it.
@@ -213,7 +244,7 @@ export function useRowWindow(
     if (row !== null) setFocusedRow(row);
   }, []);
 
-  const range = view === undefined ? { first: 0, last: 0 } : rowRange(view, displayed.length);
+  const range = view === undefined ? { first: 0, last: 0 } : rowRange(view, displayed.length, beyondNow());
   const drawn: number[] = [];
   for (let position = range.first; position < range.last; position++) drawn.push(position);
   const focusedAt = focusedRow === null ? -1 : displayed.indexOf(focusedRow);
