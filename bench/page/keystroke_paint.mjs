@@ -59,11 +59,14 @@ const PATTERNS = {
 };
 
 // Installed in the page: for every key pressed in a plain field or a grid cell, the time from
-// the key event to a task after the next frame's rendering (the frame has been painted), and the
-// time until the page has handled the key's input (the script's share; keys that change no text,
-// such as Tab, have none).
+// the key event to a task after the next frame's rendering (the frame has been painted), the
+// time to a task after the frame after that, and the time until the page has handled the key's
+// input (the script's share; keys that change no text, such as Tab, have none). A day cell
+// shows the key in the first frame and hands it to the store after it, so the row and week
+// totals, the burn cards and the status line show it in the second: that figure is printed
+// beside the plain field's second frame, without an aim.
 const INSTALL = `
-window.__keys = { base: { paint: [], script: [] }, grid: { paint: [], script: [] } };
+window.__keys = { base: { paint: [], next: [], script: [] }, grid: { paint: [], next: [], script: [] } };
 if (window.__measuring) return;
 window.__measuring = true;
 const kindOf = (target) => (target.hasAttribute('data-baseline-field') ? 'base' : target.matches('[data-grid-cell]') ? 'grid' : null);
@@ -76,12 +79,17 @@ document.addEventListener('keydown', (event) => {
   const kind = kindOf(event.target);
   if (!kind) return;
   const start = event.timeStamp;
-  const samples = window.__keys[kind].paint;
+  const samples = window.__keys[kind];
   started = performance.now();
-  requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => samples.push(performance.now() - start);
-    channel.port2.postMessage(0);
+  const afterFrame = (then) =>
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = then;
+      channel.port2.postMessage(0);
+    });
+  afterFrame(() => {
+    samples.paint.push(performance.now() - start);
+    afterFrame(() => samples.next.push(performance.now() - start));
   });
 }, true);
 `;
@@ -162,6 +170,7 @@ function keystrokeFlow(patternName, rowCount, autoSave) {
     }
     const anchor = 'plain text fields';
     record(`${name}: to paint`, keys.grid.paint, anchor, keys.base.paint, pattern.aim);
+    record(`${name}: to the frame after`, keys.grid.next, anchor, keys.base.next);
     record(`${name}: script`, keys.grid.script, anchor, keys.base.script);
   });
 }
