@@ -1,9 +1,10 @@
 /**
  * Edits that a view shows at once and hands to the store a moment later. A day cell of the grid
- * shows a typed key in the very next frame from its own state; the store takes the text in a
+ * shows a typed key in the very next frame from its own field; the store takes the text in a
  * task after that frame, and the row total, the footer totals, the burn cards and the unsaved
- * state follow in the frame after. Keys typed before that task replace the cell's waiting edit,
- * so a burst of keys within one frame reaches the store once.
+ * state follow in the frame after. One key holds one waiting edit at a time: a view that defers
+ * again before the task replaces it, and an edit that must keep every step (the day cell's texts,
+ * each an undo step) gathers them itself and hands them all over when it runs.
  *
  * Nothing may read or replace the rows while an edit waits: the store's actions read and write
  * their state through a getter and a setter that first hand over every waiting edit, so no
