@@ -33,7 +33,15 @@ interface AppStore {
 
 /** No hold, no timer, no running save; the rows are those of `rowsWeek`. */
 function freshRuntime(clock: Clock, rowsWeek: string): StoreRuntime {
-  return { clock, statusHoldUntil: 0, autosaveTimer: null, runningSave: null, autosavePending: false, rowsWeek };
+  return {
+    clock,
+    statusHoldUntil: 0,
+    autosaveTimer: null,
+    autosaveStart: null,
+    runningSave: null,
+    autosavePending: false,
+    rowsWeek,
+  };
 }
 
 /**

@@ -11,27 +11,7 @@
  * action works on rows that lack a key the user has already seen, and no waiting edit lands on
  * rows that an action has replaced (another week, a removed row).
  */
-
-/** Runs `task` in a task of its own after the next frame has been painted. */
-export type AfterNextFrame = (task: () => void) => void;
-
-/**
- * A frame callback posts a message to itself: the web view delivers it once the frame's layout
- * and painting are done. (A timer set from the frame callback may fire before them, and would
- * add the store's work to the frame it was meant to leave alone.)
- */
-export const afterNextFrame: AfterNextFrame = (task) => {
-  const post = () => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      task();
-    };
-    channel.port2.postMessage(null);
-  };
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(post);
-  else post();
-};
+import { afterNextFrame, type AfterNextFrame } from './clock';
 
 export interface PendingEdits {
   /**

@@ -211,6 +211,11 @@ export interface StoreRuntime {
   statusHoldUntil: number;
   /** The pending autosave timer. */
   autosaveTimer: TimerHandle | null;
+  /**
+   * The autosave whose timer came due and that waits for the next frame to start; cancelling
+   * the timer cancels it too.
+   */
+  autosaveStart: object | null;
   /** The running autosave loop, which others can wait for. */
   runningSave: Promise<void> | null;
   /** Another autosave pass is due. */

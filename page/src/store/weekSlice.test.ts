@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Client, RowData } from '../records';
 import { makeClient } from '../testing/fixtures';
-import { deferred, row, startedStore, testConfig, testMonth, testWeek } from '../testing/storeHarness';
+import { deferred, row, startedStore, testConfig, testMonth, testWeek, type StoreHarness } from '../testing/storeHarness';
+import { pendingEdits } from '.';
 import { autosaveDelayMs } from './types';
 
 const client = (id: string, projects: string[] = [], project = ''): Client =>
@@ -283,6 +284,44 @@ describe('autosave', () => {
     await h.clock.advance(1);
     expect(h.fake.callsOf('save_week_rows')).toEqual([{ weekStart: testWeek, rows: [row('c1', 'A', ['1.5'])] }]);
     expect(h.state()).toMatchObject({ status: 'Autosaved.', statusColor: 'green', hasUnsavedChanges: false });
+  });
+
+  // The save's page work waits for the frame after the timer, so a key typed as it comes due is
+  // painted first; what happens before that frame decides whether the save still starts.
+  it.each([
+    { before: 'nothing', act: () => {}, saves: [['1']] },
+    {
+      before: 'an edit, which restarts the delay',
+      act: (h: StoreHarness) => h.state().updateDay(0, 1, '2'),
+      saves: [[], ['1', '2']],
+    },
+    {
+      before: "a day cell's waiting key, handed over by the start, which restarts the delay",
+      act: (h: StoreHarness) => pendingEdits.defer('cell', () => h.state().updateDay(0, 1, '2')),
+      saves: [[], ['1', '2']],
+    },
+    {
+      before: 'a key that changes no hours or text, which leaves the start alone',
+      act: (h: StoreHarness) => pendingEdits.defer('cell', () => h.state().updateDay(0, 0, '1')),
+      saves: [['1']],
+    },
+  ])('starts in the task after the next frame; before it: $before', async ({ act, saves }) => {
+    const h = await startedStore({ get_week_rows: () => [row('c1', 'A')] });
+    h.clock.holdFrames();
+    h.state().updateDay(0, 0, '1');
+    await h.clock.advance(autosaveDelayMs);
+    expect(h.fake.callsOf('save_week_rows')).toEqual([]);
+    act(h);
+    await h.settle();
+    await h.clock.paintFrame();
+    const sent = () => h.fake.callsOf('save_week_rows').map((args) => (args.rows as RowData[])[0].days.filter(Boolean));
+    expect(sent()).toEqual(saves[0].length ? [saves[0]] : []);
+    if (saves.length > 1) {
+      await h.clock.advance(autosaveDelayMs);
+      await h.clock.paintFrame();
+      expect(sent()).toEqual([saves[1]]);
+    }
+    expect(h.state().hasUnsavedChanges).toBe(false);
   });
 
   it('runs one loop at a time and makes one more pass for an edit during a save', async () => {

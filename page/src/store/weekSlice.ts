@@ -30,6 +30,8 @@ export interface WeekFunctions {
   applyRowsEdit(rows: RowData[]): void;
   commitRows(rows: RowData[], undoStack: RowData[][], redoStack: RowData[][], label: string): void;
   scheduleAutosave(): void;
+  /** Starts the autosave loop now, or has the running one make another pass. */
+  startAutosave(): void;
   autosaveLoop(): Promise<void>;
   autosaveOnce(week: string, rows: RowData[]): Promise<boolean>;
   /**
@@ -101,6 +103,7 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
   };
 
   const cancelTimer = () => {
+    runtime.autosaveStart = null;
     if (runtime.autosaveTimer !== null) {
       runtime.clock.clearTimeout(runtime.autosaveTimer);
       runtime.autosaveTimer = null;
@@ -163,17 +166,33 @@ export function createWeekFunctions(ctx: SliceContext): WeekFunctions {
       cancelTimer();
       runtime.autosaveTimer = runtime.clock.setTimeout(() => {
         runtime.autosaveTimer = null;
-        runtime.autosavePending = true;
-        if (runtime.runningSave) return;
-        // The loop settles whatever happens inside it, so whoever waits for it goes on.
-        const loop: Promise<void> = fns
-          .autosaveLoop()
-          .catch((error: unknown) => setStatus(ctx, `Autosave failed: ${errorText(error)}`, 'red'))
-          .finally(() => {
-            if (runtime.runningSave === loop) runtime.runningSave = null;
-          });
-        runtime.runningSave = loop;
+        // The save's page work (a copy of the rows, the command's text) waits for the task after
+        // the next frame: a key typed as the timer comes due is painted first. Reading the store
+        // there hands over the keys that frame showed; one that changed the rows has restarted
+        // the timer and cancelled this start, so the autosave still comes 300 ms after the last
+        // edit.
+        const start = {};
+        runtime.autosaveStart = start;
+        runtime.clock.afterNextFrame(() => {
+          get();
+          if (runtime.autosaveStart !== start) return;
+          runtime.autosaveStart = null;
+          fns.startAutosave();
+        });
       }, autosaveDelayMs);
+    },
+
+    startAutosave() {
+      runtime.autosavePending = true;
+      if (runtime.runningSave) return;
+      // The loop settles whatever happens inside it, so whoever waits for it goes on.
+      const loop: Promise<void> = fns
+        .autosaveLoop()
+        .catch((error: unknown) => setStatus(ctx, `Autosave failed: ${errorText(error)}`, 'red'))
+        .finally(() => {
+          if (runtime.runningSave === loop) runtime.runningSave = null;
+        });
+      runtime.runningSave = loop;
     },
 
     async autosaveLoop() {

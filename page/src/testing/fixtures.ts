@@ -2,7 +2,7 @@ import { act } from '@testing-library/react';
 import { setBridgeForTests } from '../bridge';
 import type { BurnSummary, Client, InvoiceRecord, RowData } from '../records';
 import { resetAppStore, useAppStore, type AppStateStore } from '../store';
-import { afterNextFrame } from '../store/pendingEdits';
+import { afterNextFrame } from '../store/clock';
 import { createFakeBridge } from './fakeBridge';
 import { settle } from './manualClock';
 

@@ -12,18 +12,39 @@ export interface ManualClock extends Clock {
   set(ms: number): void;
   /** How many timers are pending. */
   pendingTimers(): number;
+  /** Frames are painted only when `paintFrame` says so, from now on. */
+  holdFrames(): void;
+  /** Paints one frame: runs every task waiting for it, then settles. */
+  paintFrame(): Promise<void>;
 }
 
 /**
  * A clock that stands still until a test moves it. Its timers are its own, so the page's
  * promises still settle on the real event loop while the store's delays wait for `advance`.
+ * Its frames are painted at once (in a task of their own, which `settle` waits for) unless a
+ * test holds them.
  */
 export function createManualClock(start: number): ManualClock {
   let now = start;
   let nextId = 1;
   const timers = new Map<number, { at: number; callback: () => void }>();
+  let framesHeld = false;
+  let waitingForFrame: (() => void)[] = [];
   return {
     now: () => now,
+    afterNextFrame(task) {
+      if (framesHeld) waitingForFrame.push(task);
+      else setTimeout(task, 0);
+    },
+    holdFrames() {
+      framesHeld = true;
+    },
+    async paintFrame() {
+      const due = waitingForFrame;
+      waitingForFrame = [];
+      for (const task of due) task();
+      await settle();
+    },
     setTimeout(callback, delayMs) {
       const id = nextId++;
       timers.set(id, { at: now + Math.max(0, delayMs), callback });
