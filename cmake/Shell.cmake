@@ -71,7 +71,7 @@ if(VELLAMORTH_WITH_TESTS AND NOT VELLAMORTH_FUZZ)
 
   # End-to-end: a driver that runs the real start-up and scripts the real page through the real
   # bridge, and a small X client that looks at and acts on the real program's window.
-  pkg_check_modules(E2E_X11 REQUIRED IMPORTED_TARGET x11 xtst)
+  pkg_check_modules(E2E_X11 REQUIRED IMPORTED_TARGET x11 xtst xdamage)
   add_executable(e2e_driver ${PROJECT_SOURCE_DIR}/tests/e2e/driver.cpp)
   target_link_libraries(e2e_driver PRIVATE vellamorth_shell_data vellamorth_shell vellamorth_app)
   # The program with WebDriver's way in, for the page's flows under tests/e2e/page/.

@@ -13,7 +13,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libicu-dev libgdk-pixbuf-2.0-dev webp-pixbuf-loader libhpdf-dev
   libbrotli-dev zlib1g-dev fonts-dejavu-core libharfbuzz-dev libsimdjson-dev libpng-dev
   # tests
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst-dev dbus dbus-x11 poppler-utils qpdf
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libxtst-dev libxdamage-dev dbus dbus-x11 poppler-utils qpdf
   desktop-file-utils imagemagick locales webkit2gtk-driver python3-pil clang-format clang-tidy
   # the page
   nodejs npm

@@ -1,8 +1,17 @@
-// Keystroke to paint in the real window: the time from a key pressed in a day cell of a busy
-// week (80 or 200 rows of 40 clients, autosave on or off) to the end of the next frame, which
-// shows the new row, daily and week totals, the burn cards, the header and the status line.
-// Its anchor, measured the same way and interleaved with it row by row: the same keys pressed in
-// a row of plain text fields outside the store, which costs the input and the frame alone.
+// Keystroke to the screen in the real window: the time from a key pressed in a day cell of a
+// busy week (80 or 200 rows of 40 clients, autosave on or off) until the cell's new text is on
+// the screen. Its anchor, measured the same way and interleaved with it row by row: the same
+// keys pressed in a row of plain text fields outside the store, which costs the input and the
+// frame alone.
+//
+// The keys are the X server's own key events, the road a user's keyboard takes, and the time
+// runs from the key press until the X server reports a change of the window's pixels where the
+// fields being typed into lie (the status line, the totals and the burn cards lie elsewhere).
+// The aim is judged on that figure. The page's own figures are printed beside it: from the key
+// event in the page to a task after the next frame, to a task after the frame after that (the
+// row and week totals, the burn cards and the status line), and to the end of the page's input
+// handling. The first of them also counts page work that was waiting for its task when the
+// frame was painted (a save's reply, say), which does not hold the frame back.
 //
 // Two ways of typing, each a figure of its own:
 // - "typing", on which the aim is judged: the way a user fills in a week. Each burst enters one
@@ -18,6 +27,7 @@
 //   keys far faster than anyone types, printed beside the other without an aim.
 import { Key, flow, sleep } from '../../tests/e2e/page/harness.mjs';
 import { busyStore, scrollToCell } from './busy_store.mjs';
+import { PAINT_MARKER } from './paint_marker.mjs';
 import { record } from './report.mjs';
 
 /** The rows a user types: per day the keys and the text the cell holds after leaving it. */
@@ -65,7 +75,7 @@ const PATTERNS = {
 // shows the key in the first frame and hands it to the store after it, so the row and week
 // totals, the burn cards and the status line show it in the second: that figure is printed
 // beside the plain field's second frame, without an aim.
-const INSTALL = `
+const INSTALL = `${PAINT_MARKER}
 window.__keys = { base: { paint: [], next: [], script: [] }, grid: { paint: [], next: [], script: [] } };
 if (window.__measuring) return;
 window.__measuring = true;
@@ -81,26 +91,28 @@ document.addEventListener('keydown', (event) => {
   const start = event.timeStamp;
   const samples = window.__keys[kind];
   started = performance.now();
-  const afterFrame = (then) =>
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = then;
-      channel.port2.postMessage(0);
-    });
-  afterFrame(() => {
+  window.__afterPaint(() => {
     samples.paint.push(performance.now() - start);
-    afterFrame(() => samples.next.push(performance.now() - start));
+    window.__afterPaint(() => samples.next.push(performance.now() - start));
   });
 }, true);
 `;
 
-async function typeBurst(app, field, keys, pattern) {
+/**
+ * Types one burst with the X server's key events; resolves with each key's time until the
+ * fields the burst types into (`fields`, a selector) change on the screen.
+ */
+async function typeBurst(app, field, fields, keys, pattern) {
   await field.click();
-  for (const key of keys) {
-    await app.driver.actions({ async: true }).sendKeys(key).perform();
-    await sleep(pattern.gapMs);
-  }
+  const box = await app.script((selector) => {
+    const rects = [...document.querySelectorAll(selector)].map((e) => e.getBoundingClientRect());
+    const left = Math.min(...rects.map((r) => r.left));
+    const top = Math.min(...rects.map((r) => r.top));
+    return { left, top, width: Math.max(...rects.map((r) => r.right)) - left, height: Math.max(...rects.map((r) => r.bottom)) - top };
+  }, fields);
+  const screen = await app.typeKeys(keys, pattern.gapMs, box);
   await sleep(pattern.pauseMs);
+  return screen;
 }
 
 function keystrokeFlow(patternName, rowCount, autoSave) {
@@ -139,13 +151,19 @@ function keystrokeFlow(patternName, rowCount, autoSave) {
     await sleep(300);
     await app.script(INSTALL);
 
+    const screenTimes = { grid: [], base: [] };
     for (let b = 0; b < pattern.bursts; b++) {
       const cell = await scrollToCell(app, cellOf(b));
       await sleep(200);
       const keys = pattern.keys(b);
       // Which of the two goes first alternates, so neither always follows the other.
       const order = b % 2 === 0 ? [baseField, cell] : [cell, baseField];
-      for (const field of order) await typeBurst(app, field, keys, pattern);
+      const cellRow = Number(cellOf(b).split('-')[0]);
+      const dayCells = [3, 4, 5, 6, 7].map((c) => `[data-grid-cell="${cellRow}-${c}"]`).join(',');
+      for (const field of order) {
+        const times = await typeBurst(app, field, field === cell ? dayCells : '[data-baseline-field]', keys, pattern);
+        screenTimes[field === cell ? 'grid' : 'base'].push(...times.filter((ms) => ms !== null));
+      }
       await app.script(() => {
         for (const field of document.querySelectorAll('[data-baseline-field]')) field.value = '';
       });
@@ -154,6 +172,9 @@ function keystrokeFlow(patternName, rowCount, autoSave) {
     const keys = await app.script(() => window.__keys);
     const typedKeys = Array.from({ length: pattern.bursts }, (_, b) => pattern.keys(b).length).reduce((a, n) => a + n, 0);
     t.ok(keys.grid.paint.length >= typedKeys * 0.9, `only ${keys.grid.paint.length} of ${typedKeys} grid keystrokes were measured`);
+    for (const [kind, times] of Object.entries(screenTimes)) {
+      t.ok(times.length >= typedKeys * 0.9, `only ${times.length} of ${typedKeys} keys in the ${kind} reached the screen within a second`);
+    }
     if (typing) {
       // Every typed row holds its days as typed; the last day settles when the focus leaves.
       await app.script(() => document.activeElement?.blur());
@@ -169,8 +190,9 @@ function keystrokeFlow(patternName, rowCount, autoSave) {
       t.equal(await (await app.driver.findElement({ css: `[data-grid-cell="${cellOf(0)}"]` })).getAttribute('value'), '', 'the typed cell is empty again');
     }
     const anchor = 'plain text fields';
-    record(`${name}: to paint`, keys.grid.paint, anchor, keys.base.paint, pattern.aim);
-    record(`${name}: to the frame after`, keys.grid.next, anchor, keys.base.next);
+    record(`${name}: to the screen`, screenTimes.grid, anchor, screenTimes.base, pattern.aim);
+    record(`${name}: to paint, in the page`, keys.grid.paint, anchor, keys.base.paint);
+    record(`${name}: to the frame after, in the page`, keys.grid.next, anchor, keys.base.next);
     record(`${name}: script`, keys.grid.script, anchor, keys.base.script);
   });
 }

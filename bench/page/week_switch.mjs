@@ -14,6 +14,7 @@
 // the click. WebDriver's figures stay beside them for comparison with earlier runs.
 import { flow, sleep, waitFor } from '../../tests/e2e/page/harness.mjs';
 import { busyStore, weekAfter } from './busy_store.mjs';
+import { PAINT_MARKER } from './paint_marker.mjs';
 import { record } from './report.mjs';
 
 // How often the sequence of weeks below is walked through.
@@ -55,7 +56,7 @@ return { points, blank };
 // new week after the loading state (the script's share), and to a task after the next frame's
 // rendering (the frame has been painted). There is no table while the week loads; the rows and
 // the status "Loaded {count} row(s)" come in one commit.
-const INSTALL = `
+const INSTALL = `${PAINT_MARKER}
 if (window.__switchInstalled) return;
 window.__switchInstalled = true;
 const tables = document.getElementsByTagName('table');
@@ -72,9 +73,7 @@ const frame = () => {
     requestAnimationFrame(frame);
     return;
   }
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => { watch.painted = performance.now() - watch.start; };
-  channel.port2.postMessage(0);
+  window.__thisFramePainted(() => { watch.painted = performance.now() - watch.start; });
 };
 document.addEventListener('click', (event) => {
   const watch = window.__watch;

@@ -20,6 +20,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdio>
@@ -95,6 +97,108 @@ bool move_pointer(Window w, const char* x, const char* y) {
   return true;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A box of the screen, in the root window's coordinates.
+struct Box {
+  int x, y, width, height;
+  bool meets(const XRectangle& r) const {
+    return r.x < x + width && x < r.x + r.width && r.y < y + height && y < r.y + r.height;
+  }
+};
+
+// Handles every event already received; returns true when one of them reported a change of
+// the pixels inside `box`.
+bool drain_damage(int damage_event, const Box& box) {
+  bool damaged = false;
+  while (XPending(dpy) > 0) {
+    XEvent ev;
+    XNextEvent(dpy, &ev);
+    if (ev.type == damage_event + XDamageNotify) {
+      if (box.meets(reinterpret_cast<XDamageNotifyEvent*>(&ev)->area)) damaged = true;
+    }
+  }
+  return damaged;
+}
+
+// Waits until a change inside `box` is reported or `until` passes; returns whether one came.
+bool wait_damage(int damage_event, const Box& box, Clock::time_point until) {
+  for (;;) {
+    if (drain_damage(damage_event, box)) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left));
+  }
+}
+
+int type_keys(Window w, long gap_ms, char** box_args, int count, char** names) {
+  int event_base, error_base, major, minor;
+  int damage_event, damage_error;
+  if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor) ||
+      !XDamageQueryExtension(dpy, &damage_event, &damage_error)) {
+    std::fprintf(stderr, "e2e_xprobe: the X server lacks XTest or DAMAGE\n");
+    return 1;
+  }
+  std::vector<KeyCode> codes;
+  for (int i = 0; i < count; ++i) {
+    const KeySym sym = XStringToKeysym(names[i]);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
+    if (code == 0) {
+      std::fprintf(stderr, "e2e_xprobe: no key for \"%s\"\n", names[i]);
+      return 2;
+    }
+    codes.push_back(code);
+  }
+  Box box{0, 0, std::atoi(box_args[2]), std::atoi(box_args[3])};
+  Window child;
+  if (!XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), std::atoi(box_args[0]), std::atoi(box_args[1]), &box.x,
+                             &box.y, &child)) {
+    return 1;
+  }
+  XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+  // Every rectangle drawn anywhere on the screen (the program draws into its window's children
+  // as well); only those that meet the box count.
+  const Damage damage = XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportRawRectangles);
+  XSync(dpy, False);
+  drain_damage(damage_event, box);
+  // The keys go out on their own schedule, one every gap, whatever the screen does; each key's
+  // figure is the first change inside the box after its press (a frame already on its way when
+  // the key went out counts for it too, which only matters when keys come faster than frames).
+  const auto gap = std::chrono::milliseconds(gap_ms);
+  const auto last_wait = std::chrono::seconds(1);
+  std::vector<Clock::time_point> pressed;
+  std::vector<double> times(codes.size(), -1.0);
+  std::size_t unseen = 0;
+  const auto start = Clock::now();
+  for (;;) {
+    while (pressed.size() < codes.size() && Clock::now() >= start + gap * static_cast<long>(pressed.size())) {
+      pressed.push_back(Clock::now());
+      XTestFakeKeyEvent(dpy, codes[pressed.size() - 1], True, CurrentTime);
+      XTestFakeKeyEvent(dpy, codes[pressed.size() - 1], False, CurrentTime);
+      XFlush(dpy);
+    }
+    const bool all_pressed = pressed.size() == codes.size();
+    // After the last key: until it is seen (at most a second), and to the end of its gap.
+    const auto until = !all_pressed ? start + gap * static_cast<long>(pressed.size())
+                       : unseen < pressed.size() ? pressed.back() + last_wait
+                                                 : pressed.back() + gap;
+    if (all_pressed && Clock::now() >= until) break;
+    if (wait_damage(damage_event, box, until)) {
+      const auto seen = Clock::now();
+      for (; unseen < pressed.size(); ++unseen) times[unseen] = ms_between(pressed[unseen], seen);
+    }
+  }
+  for (const double ms : times) std::printf("%.2f\n", ms);
+  XDamageDestroy(dpy, damage);
+  XSync(dpy, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +229,11 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) return 2;
   const Window w = parse_id(argv[2]);
+  if (cmd == "type" && argc >= 9) {
+    const int status = type_keys(w, std::atol(argv[3]), argv + 4, argc - 8, argv + 8);
+    XCloseDisplay(dpy);
+    return status;
+  }
   if (cmd == "geometry") {
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy, w, &a)) return 1;

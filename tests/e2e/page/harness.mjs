@@ -65,6 +65,8 @@ export const { By, Key, until } = webdriver;
 const binDir = process.env.VELLAMORTH_BIN_DIR || path.join(repo, 'build/bin');
 const appBinary = path.join(binDir, 'e2e_automation');
 const xprobe = path.join(binDir, 'e2e_xprobe');
+// X keysym names of the keys that are not their own name.
+const X_KEY_NAMES = { [Key.TAB]: 'Tab', [Key.BACK_SPACE]: 'BackSpace', '.': 'period', ' ': 'space', '-': 'minus', ':': 'colon' };
 const driverBinary = process.env.WEBKIT_WEBDRIVER || '/usr/bin/WebKitWebDriver';
 export const screenshotDir = path.join(repo, 'build/e2e/screenshots');
 
@@ -724,6 +726,26 @@ class App {
     if (!this.pageOrigin || this.pageOrigin.wid !== wid) this.pageOrigin = await this.findPageOrigin(wid);
     const { left, top } = this.pageOrigin;
     execFileSync(xprobe, ['click', wid, String(Math.round(left + x)), String(Math.round(top + y))]);
+  }
+
+  /**
+   * Types `keys` (characters, or WebDriver's Key.TAB and Key.BACK_SPACE) into the focused field
+   * with the X server's own key events, one every `gapMs`, the road a user's keyboard takes.
+   * Resolves with, per key, the milliseconds from the key press to the first change of the
+   * window's pixels inside `box` ({ left, top, width, height } of the page's viewport) after it,
+   * null when none came within a second.
+   */
+  async typeKeys(keys, gapMs, box) {
+    const wid = this.windowId();
+    if (!this.pageOrigin || this.pageOrigin.wid !== wid) this.pageOrigin = await this.findPageOrigin(wid);
+    const { left, top } = this.pageOrigin;
+    const place = [left + box.left, top + box.top, box.width, box.height].map((v) => String(Math.round(v)));
+    const names = keys.map((key) => X_KEY_NAMES[key] ?? key);
+    const out = execFileSync(xprobe, ['type', wid, String(gapMs), ...place, ...names], { encoding: 'utf8' });
+    return out
+      .trim()
+      .split('\n')
+      .map((line) => (Number(line) < 0 ? null : Number(line)));
   }
 
   async findPageOrigin(wid) {
