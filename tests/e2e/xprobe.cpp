@@ -184,7 +184,7 @@ int type_keys(Window w, long gap_ms, char** box_args, int count, char** names) {
     }
     const bool all_pressed = pressed.size() == codes.size();
     // After the last key: until it is seen (at most a second), and to the end of its gap.
-    const auto until = !all_pressed ? start + gap * static_cast<long>(pressed.size())
+    const auto until = !all_pressed              ? start + gap * static_cast<long>(pressed.size())
                        : unseen < pressed.size() ? pressed.back() + last_wait
                                                  : pressed.back() + gap;
     if (all_pressed && Clock::now() >= until) break;
