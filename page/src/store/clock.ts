@@ -8,16 +8,32 @@ export type TimerHandle = unknown;
 export type AfterNextFrame = (task: () => void) => void;
 
 /**
+ * How long a task waits for a frame at most. A hidden or minimised window draws no frames at all,
+ * and a key typed or an autosave due just before the window went away must not wait for it to be
+ * shown again.
+ */
+export const frameWaitLimitMs = 100;
+
+/**
  * A frame callback posts a message to itself: the web view delivers it once the frame's layout
  * and painting are done. (A timer set from the frame callback may fire before them, and would
- * add the store's work to the frame it was meant to leave alone.)
+ * add the store's work to the frame it was meant to leave alone.) Without a frame within
+ * `frameWaitLimitMs` the task runs anyway, once.
  */
 export const afterNextFrame: AfterNextFrame = (task) => {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    globalThis.clearTimeout(limit);
+    task();
+  };
+  const limit = globalThis.setTimeout(once, frameWaitLimitMs);
   const post = () => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
       channel.port1.close();
-      task();
+      once();
     };
     channel.port2.postMessage(null);
   };
