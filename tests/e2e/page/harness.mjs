@@ -708,6 +708,11 @@ class App {
     return file;
   }
 
+  /** Hides the program's main window, as a window manager does when the user minimises it. */
+  hideWindow() {
+    execFileSync(xprobe, ['unmap', this.windowId()]);
+  }
+
   /** The X window of the program's main window. */
   windowId() {
     const pid = livingChildren(this.server.pid)[0];

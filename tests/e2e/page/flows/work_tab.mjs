@@ -234,6 +234,19 @@ flow('work tab: keys typed fast into the day cells all land, in the cells and th
   t.equal(stored[8], ['4', '', '', '', '', '', ''], 'the saved day of the redone key');
 });
 
+flow('work tab: keys typed just before the window is hidden are autosaved while it stays hidden', async (t) => {
+  // A hidden window draws no frames; the keys and the autosave that wait for the next frame must
+  // not wait for the window to come back.
+  const week = t.weekStart();
+  const acme = t.client(acmeFields);
+  const app = await t.start({ data: twoClients(t, { [week]: [storedRow(acme, 'Design')] }) });
+  await app.waitForText('Loaded 1 row(s)');
+  await (await cell(app, 0, 3)).click();
+  await app.driver.actions({ async: true }).sendKeys('5').pause(200).sendKeys('.').sendKeys('5').perform();
+  app.hideWindow();
+  await waitFor(() => storedDays(t, week)[0]?.[0] === '5.5', 'the typed hours in the data file while the window is hidden', 5000);
+});
+
 flow('work tab: compact view and client tabs survive a restart', async (t) => {
   const week = t.weekStart();
   const acme = t.client(acmeFields);
