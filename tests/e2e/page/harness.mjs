@@ -727,9 +727,7 @@ class App {
    * pointer that the X server put at a known place of the window.
    */
   async pointerClick(x, y) {
-    const wid = this.windowId();
-    if (!this.pageOrigin || this.pageOrigin.wid !== wid) this.pageOrigin = await this.findPageOrigin(wid);
-    const { left, top } = this.pageOrigin;
+    const { wid, left, top } = await this.pagePlace();
     execFileSync(xprobe, ['click', wid, String(Math.round(left + x)), String(Math.round(top + y))]);
   }
 
@@ -741,9 +739,7 @@ class App {
    * null when none came within a second.
    */
   async typeKeys(keys, gapMs, box) {
-    const wid = this.windowId();
-    if (!this.pageOrigin || this.pageOrigin.wid !== wid) this.pageOrigin = await this.findPageOrigin(wid);
-    const { left, top } = this.pageOrigin;
+    const { wid, left, top } = await this.pagePlace();
     const place = [left + box.left, top + box.top, box.width, box.height].map((v) => String(Math.round(v)));
     const names = keys.map((key) => X_KEY_NAMES[key] ?? key);
     const out = execFileSync(xprobe, ['type', wid, String(gapMs), ...place, ...names], { encoding: 'utf8' });
@@ -751,6 +747,13 @@ class App {
       .trim()
       .split('\n')
       .map((line) => (Number(line) < 0 ? null : Number(line)));
+  }
+
+  /** The program's window and where the page's origin lies in it, found once per window. */
+  async pagePlace() {
+    const wid = this.windowId();
+    if (!this.pageOrigin || this.pageOrigin.wid !== wid) this.pageOrigin = await this.findPageOrigin(wid);
+    return this.pageOrigin;
   }
 
   async findPageOrigin(wid) {
