@@ -134,6 +134,8 @@ flow('week switch', async (t) => {
   const aims = { 10: null, 40: { ms: 60 }, 200: { ms: 150 } };
   for (const what of ['paint', 'script']) {
     for (const kind of KINDS) {
+      // With a single cycle (CYCLES=1) only the first kind of click has been measured.
+      if (!samples.has(`${kind}: 0-0`)) continue;
       const anchor = samples.get(`${kind}: 0-0`)[what];
       for (const n of [10, 40, 200]) {
         const s = samples.get(`${kind}: ${n}-${n}`)[what];
