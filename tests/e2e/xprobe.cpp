@@ -97,6 +97,14 @@ bool move_pointer(Window w, const char* x, const char* y) {
   return true;
 }
 
+// Whether the X server takes fake input events; says so on standard error when it does not.
+bool has_xtest() {
+  int event_base, error_base, major, minor;
+  if (XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) return true;
+  std::fprintf(stderr, "e2e_xprobe: the X server has no XTest\n");
+  return false;
+}
+
 using Clock = std::chrono::steady_clock;
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
@@ -137,11 +145,10 @@ bool wait_damage(int damage_event, const Box& box, Clock::time_point until) {
 }
 
 int type_keys(Window w, long gap_ms, char** box_args, int count, char** names) {
-  int event_base, error_base, major, minor;
   int damage_event, damage_error;
-  if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor) ||
-      !XDamageQueryExtension(dpy, &damage_event, &damage_error)) {
-    std::fprintf(stderr, "e2e_xprobe: the X server lacks XTest or DAMAGE\n");
+  if (!has_xtest()) return 1;
+  if (!XDamageQueryExtension(dpy, &damage_event, &damage_error)) {
+    std::fprintf(stderr, "e2e_xprobe: the X server has no DAMAGE\n");
     return 1;
   }
   std::vector<KeyCode> codes;
@@ -229,11 +236,6 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) return 2;
   const Window w = parse_id(argv[2]);
-  if (cmd == "type" && argc >= 9) {
-    const int status = type_keys(w, std::atol(argv[3]), argv + 4, argc - 8, argv + 8);
-    XCloseDisplay(dpy);
-    return status;
-  }
   if (cmd == "geometry") {
     XWindowAttributes a;
     if (!XGetWindowAttributes(dpy, w, &a)) return 1;
@@ -303,12 +305,10 @@ int main(int argc, char** argv) {
     }
     XDestroyImage(img);
     std::printf("%zu\n", colours.size());
+  } else if (cmd == "type" && argc >= 9) {
+    if (const int status = type_keys(w, std::atol(argv[3]), argv + 4, argc - 8, argv + 8); status != 0) return status;
   } else if ((cmd == "move" || cmd == "click") && argc == 5) {
-    int event_base, error_base, major, minor;
-    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) {
-      std::fprintf(stderr, "e2e_xprobe: the X server has no XTest\n");
-      return 1;
-    }
+    if (!has_xtest()) return 1;
     if (!move_pointer(w, argv[3], argv[4])) return 1;
     if (cmd == "click") {
       XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
