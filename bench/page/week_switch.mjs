@@ -6,6 +6,14 @@
 // loading state and the frames alone. After each switch (outside the time) the flow checks that
 // the painted view shows grid rows wherever the grid's body is in view.
 //
+// For the 40-row week and its anchor the real click's figure is also split into its stages: the
+// commit that shows the loading state, then the loading state's frame and the wait for the
+// week's rows (the reply of get_week_rows reaches the page only after that frame), then the
+// script, style and layout of the commit that shows the rows, then their frame. Beside them, the
+// cost of the frames alone: a frame that repaints the whole window with no page work, against
+// one that repaints a small square (the web view paints on the page's own thread, at a cost that
+// grows with the area it repaints, and each switch repaints the grid's area twice).
+//
 // Every figure is measured with two kinds of click, taking turns cycle by cycle, each beside its
 // own anchor measured with the same kind: a real click (the X server's pointer and button events
 // at the button's place on the screen) and WebDriver's click. The aim applies to the real click:
@@ -25,6 +33,31 @@ const KINDS = ['real click', 'WebDriver click'];
 const SIZES = [0, 0, 10, 10, 40, 40, 200, 200];
 // Time after a switch for the burn figures to come back before the next click.
 const SETTLE_MS = 400;
+
+// Page script (arguments: side, count): the times from a frame callback that changes the
+// background of a fixed square of side × side px (the whole window when side is null) to the
+// task after that frame, for count frames: the cost of repainting that area alone.
+const REPAINT = `
+const [side, count] = arguments;
+const box = document.createElement('div');
+const size = side === null ? 'width:100vw;height:100vh' : \`width:\${side}px;height:\${side}px\`;
+box.style.cssText = \`position:fixed;left:0;top:0;\${size};z-index:99;pointer-events:none;background:rgb(200,0,0)\`;
+document.body.append(box);
+return (async () => {
+  await new Promise((resolve) => window.__afterPaint(resolve));
+  const samples = [];
+  for (let i = 0; i < count; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 40));
+    samples.push(await new Promise((resolve) => requestAnimationFrame(() => {
+      box.style.background = i % 2 ? 'rgb(200,0,0)' : 'rgb(0,0,200)';
+      const start = performance.now();
+      window.__thisFramePainted(() => resolve(performance.now() - start));
+    })));
+  }
+  box.remove();
+  return samples;
+})();
+`;
 
 // Brings the grid's top to the top of the work area, as when the user works in the grid.
 const SCROLL_TO_GRID = `
@@ -55,7 +88,10 @@ return { points, blank };
 // Installed in the page: after a click on "Next week", the time to the commit that shows the
 // new week after the loading state (the script's share), and to a task after the next frame's
 // rendering (the frame has been painted). There is no table while the week loads; the rows and
-// the status "Loaded {count} row(s)" come in one commit.
+// the status "Loaded {count} row(s)" come in one commit. On the way it notes the commit that
+// shows the loading state and the moment the reply of get_week_rows reaches the page (the
+// command bridge's transport is wrapped; the page gets the reply's own promise, and the note is
+// taken in a reaction registered before the page's).
 const INSTALL = `${PAINT_MARKER}
 if (window.__switchInstalled) return;
 window.__switchInstalled = true;
@@ -64,9 +100,24 @@ const status = document.querySelector('[role=status]');
 new MutationObserver(() => {
   const watch = window.__watch;
   if (!watch || watch.start === null || watch.committed !== null) return;
-  if (tables.length === 0) watch.sawLoading = true;
-  else if (watch.sawLoading && status.textContent === watch.status) watch.committed = performance.now() - watch.start;
+  if (tables.length === 0) {
+    watch.sawLoading = true;
+    if (watch.loading === null) watch.loading = performance.now() - watch.start;
+  } else if (watch.sawLoading && status.textContent === watch.status) watch.committed = performance.now() - watch.start;
 }).observe(document.body, { childList: true, subtree: true, characterData: true });
+const handler = window.webkit.messageHandlers.vellamorth;
+const send = handler.postMessage.bind(handler);
+handler.postMessage = (message) => {
+  const watch = window.__watch;
+  const reply = send(message);
+  if (watch && watch.start !== null && watch.replied === null && JSON.parse(message).cmd === 'get_week_rows') {
+    reply.then(
+      () => { if (watch.replied === null) watch.replied = performance.now() - watch.start; },
+      () => {},
+    );
+  }
+  return reply;
+};
 const frame = () => {
   const watch = window.__watch;
   if (watch.committed === null) {
@@ -110,7 +161,15 @@ flow('week switch', async (t) => {
     const expect = sizes[weekAfter(week, k)];
     await app.script(SCROLL_TO_GRID);
     await app.script((n) => {
-      window.__watch = { status: `Loaded ${n} row(s)`, start: null, sawLoading: false, committed: null, painted: null };
+      window.__watch = {
+        status: `Loaded ${n} row(s)`,
+        start: null,
+        sawLoading: false,
+        loading: null,
+        replied: null,
+        committed: null,
+        painted: null,
+      };
     }, expect);
     const kind = KINDS[Math.floor((k - 1) / SIZES.length) % KINDS.length];
     await clickNext(kind);
@@ -120,15 +179,24 @@ flow('week switch', async (t) => {
       20000,
     );
     const key = `${kind}: ${from}-${expect}`;
-    if (!samples.has(key)) samples.set(key, { paint: [], script: [] });
+    if (!samples.has(key)) samples.set(key, { paint: [], script: [], stages: [] });
     samples.get(key).paint.push(watch.painted);
     samples.get(key).script.push(watch.committed);
+    samples.get(key).stages.push(watch);
     from = expect;
     if (expect > 0) {
       const drawn = await app.script(CHECK_DRAWN);
       t.ok(drawn.points > 0 && drawn.blank.length === 0, `the week of ${expect} rows shows blank space in view: ${JSON.stringify(drawn)}`);
     }
     await sleep(SETTLE_MS);
+  }
+
+  // The frames alone, interleaved: the whole window, then a 50 px square.
+  const whole = [];
+  const square = [];
+  for (let round = 0; round < 4; round++) {
+    whole.push(...(await app.script(REPAINT, null, 6)));
+    square.push(...(await app.script(REPAINT, 50, 6)));
   }
 
   const aims = { 10: null, 40: { ms: 60 }, 200: { ms: 150 } };
@@ -145,4 +213,18 @@ flow('week switch', async (t) => {
       }
     }
   }
+  const stages = [
+    ['the loading state committed', (w) => w.loading],
+    ['its frame and the wait for the rows', (w) => w.replied - w.loading],
+    ["the rows' commit (script, style, layout)", (w) => w.committed - w.replied],
+    ["the rows' frame", (w) => w.painted - w.committed],
+  ];
+  const split = samples.get('real click: 40-40')?.stages;
+  const splitAnchor = samples.get('real click: 0-0')?.stages;
+  if (split && splitAnchor) {
+    for (const [what, take] of stages) {
+      record(`week switch, 40 rows, real click: ${what}`, split.map(take), 'the same, empty to empty week', splitAnchor.map(take));
+    }
+  }
+  record('frame repainting the whole window, no page work', whole, 'frame repainting a 50 px square', square);
 }, { limitMs: 300000 });
