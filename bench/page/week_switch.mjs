@@ -101,9 +101,8 @@ new MutationObserver(() => {
   const watch = window.__watch;
   if (!watch || watch.start === null || watch.committed !== null) return;
   if (tables.length === 0) {
-    watch.sawLoading = true;
     if (watch.loading === null) watch.loading = performance.now() - watch.start;
-  } else if (watch.sawLoading && status.textContent === watch.status) watch.committed = performance.now() - watch.start;
+  } else if (watch.loading !== null && status.textContent === watch.status) watch.committed = performance.now() - watch.start;
 }).observe(document.body, { childList: true, subtree: true, characterData: true });
 const handler = window.webkit.messageHandlers.vellamorth;
 const send = handler.postMessage.bind(handler);
@@ -164,7 +163,6 @@ flow('week switch', async (t) => {
       window.__watch = {
         status: `Loaded ${n} row(s)`,
         start: null,
-        sawLoading: false,
         loading: null,
         replied: null,
         committed: null,
