@@ -105,6 +105,9 @@ new MutationObserver(() => {
   } else if (watch.loading !== null && status.textContent === watch.status) watch.committed = performance.now() - watch.start;
 }).observe(document.body, { childList: true, subtree: true, characterData: true });
 const handler = window.webkit.messageHandlers.vellamorth;
+// The handler's script object is made anew when the collector has taken it, without the wrapper
+// set on it below; a reference from the window keeps this one, and so the wrapper.
+window.__switchHandler = handler;
 const send = handler.postMessage.bind(handler);
 handler.postMessage = (message) => {
   const watch = window.__watch;
