@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   if (cmd == "wait-window" && argc == 4) {
     const long pid = std::strtol(argv[2], nullptr, 10);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atol(argv[3]));
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::atol(argv[3]));
+    while (Clock::now() < deadline) {
       if (Window w = find_window(pid)) {
         std::printf("0x%lx\n", w);
         return 0;
